@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs the packages, builds the test build (AddressSanitizer and UndefinedBehaviorSanitizer)
+# and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQRP_SANITIZE=ON
+cmake --build build/test -j2
+cd build/test
+ctest --output-on-failure -j2

@@ -1,0 +1,69 @@
+#include "api/Bstr.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "base/Exception.h"
+#include "platform/CodePage.h"
+
+namespace zqrp {
+
+BSTR AllocBstr(const char16_t* aText, std::size_t aLength) {
+  if (aLength > (std::numeric_limits<std::uint32_t>::max() - 8) / 2) return nullptr;
+  const std::size_t bytes = aLength * 2;
+  auto* block = static_cast<unsigned char*>(std::malloc(sizeof(std::uint32_t) + bytes + 2));
+  if (!block) return nullptr;
+  const auto count = static_cast<std::uint32_t>(bytes);
+  std::memcpy(block, &count, sizeof count);
+  auto* text = reinterpret_cast<char16_t*>(block + sizeof(std::uint32_t));
+  if (aText) {
+    std::memcpy(text, aText, bytes);
+  } else {
+    std::memset(text, 0, bytes);
+  }
+  text[aLength] = u'\0';
+  return text;
+}
+
+void FreeBstr(BSTR aText) {
+  if (aText) std::free(reinterpret_cast<unsigned char*>(aText) - sizeof(std::uint32_t));
+}
+
+std::uint32_t BstrByteLength(BSTR aText) {
+  if (!aText) return 0;
+  std::uint32_t count = 0;
+  std::memcpy(&count, reinterpret_cast<unsigned char*>(aText) - sizeof count, sizeof count);
+  return count;
+}
+
+std::string RequestTextFromUtf16(std::u16string_view aText) {
+  if (const auto nul = aText.find(u'\0'); nul != std::u16string_view::npos) {
+    throw Exception("The request text contains a NUL character at position " +
+                    std::to_string(nul));
+  }
+  std::string text;
+  std::size_t bad = 0;
+  if (!platform::Utf16ToUtf8(aText, text, &bad)) {
+    throw Exception("The request text is not valid UTF-16: unpaired surrogate at position " +
+                    std::to_string(bad));
+  }
+  return text;
+}
+
+std::string RequestTextFromUtf8(std::string_view aText) {
+  for (std::size_t pos = 0; pos < aText.size();) {
+    const std::size_t start = pos;
+    if (aText[pos] == '\0') {
+      throw Exception("The request text contains a NUL character at position " +
+                      std::to_string(pos));
+    }
+    if (platform::NextCodePoint(aText, pos) == 0xFFFD &&
+        aText.substr(start, pos - start) != "\xEF\xBF\xBD") {
+      throw Exception("The request text is not valid UTF-8 at byte " + std::to_string(start));
+    }
+  }
+  return std::string(aText);
+}
+
+}  // namespace zqrp

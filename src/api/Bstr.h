@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zqrp {
+
+// OLE wide strings: a 32-bit byte count, the UTF-16 units and a zero unit, in one malloc block;
+// the pointer addresses the first unit.
+using BSTR = char16_t*;
+
+// A new BSTR of aLength units copied from aText (zeroed when aText is null); null when the size
+// does not fit or memory runs out.
+BSTR AllocBstr(const char16_t* aText, std::size_t aLength);
+inline BSTR AllocBstr(std::u16string_view aText) { return AllocBstr(aText.data(), aText.size()); }
+void FreeBstr(BSTR aText);
+std::uint32_t BstrByteLength(BSTR aText);
+inline std::uint32_t BstrLength(BSTR aText) { return BstrByteLength(aText) / 2; }
+// The text of a BSTR; a null BSTR reads as the empty text.
+inline std::u16string_view BstrView(BSTR aText) {
+  return aText ? std::u16string_view(aText, BstrLength(aText)) : std::u16string_view();
+}
+
+// A request text received as UTF-16 (or UTF-8) in the internal UTF-8 form. Raises Exception on
+// an unpaired surrogate, invalid UTF-8 or a NUL character, naming its position.
+std::string RequestTextFromUtf16(std::u16string_view aText);
+std::string RequestTextFromUtf8(std::string_view aText);
+
+}  // namespace zqrp

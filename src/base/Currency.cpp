@@ -1,0 +1,162 @@
+#include "base/Currency.h"
+
+#include <cstdlib>
+#include <limits>
+
+#include "base/Exception.h"
+
+namespace zqrp {
+
+namespace {
+
+constexpr int kDecimals = 4;
+__extension__ using UInt128 = unsigned __int128;
+// The largest magnitude a count of ten-thousandths can hold (that of the smallest value).
+constexpr UInt128 kMaxMagnitude =
+    static_cast<UInt128>(std::numeric_limits<std::int64_t>::max()) + 1;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Rounds |aValue| / 10^aDigits to an integer, halves away from zero.
+std::uint64_t DivideRoundHalfUp(std::uint64_t aValue, int aDigits) {
+  std::uint64_t divisor = 1;
+  for (int i = 0; i < aDigits; ++i) divisor *= 10;
+  return (aValue + divisor / 2) / divisor;
+}
+
+}  // namespace
+
+std::string CurrencyToText(Currency aAmount) {
+  const bool negative = aAmount < 0;
+  // Magnitude in unsigned arithmetic so that the smallest value does not overflow.
+  const std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(aAmount) : static_cast<std::uint64_t>(aAmount);
+  std::string text = negative ? "-" : "";
+  text += std::to_string(magnitude / kCurrencyScale);
+  std::uint64_t fraction = magnitude % kCurrencyScale;
+  if (fraction != 0) {
+    char digits[kDecimals + 1] = {};
+    for (int i = kDecimals - 1; i >= 0; --i) {
+      digits[i] = static_cast<char>('0' + fraction % 10);
+      fraction /= 10;
+    }
+    int length = kDecimals;
+    while (length > 0 && digits[length - 1] == '0') --length;
+    text += '.';
+    text.append(digits, static_cast<std::size_t>(length));
+  }
+  return text;
+}
+
+bool TryParseCurrency(std::string_view aText, Currency& aValue) {
+  std::size_t pos = 0;
+  while (pos < aText.size() && aText[pos] == ' ') ++pos;
+  std::size_t end = aText.size();
+  while (end > pos && aText[end - 1] == ' ') --end;
+  bool negative = false;
+  if (pos < end && (aText[pos] == '+' || aText[pos] == '-')) negative = aText[pos++] == '-';
+
+  // Significant digits without leading zeros, and the power of ten they are scaled by.
+  std::string digits;
+  long long exponent = 0;
+  bool anyDigit = false;
+  for (; pos < end && IsDigit(aText[pos]); ++pos) {
+    anyDigit = true;
+    if (!digits.empty() || aText[pos] != '0') digits += aText[pos];
+  }
+  if (pos < end && aText[pos] == '.') {
+    ++pos;
+    for (; pos < end && IsDigit(aText[pos]); ++pos) {
+      anyDigit = true;
+      --exponent;
+      if (!digits.empty() || aText[pos] != '0') digits += aText[pos];
+    }
+  }
+  if (!anyDigit) return false;
+  if (pos < end && (aText[pos] == 'e' || aText[pos] == 'E')) {
+    ++pos;
+    bool expNegative = false;
+    if (pos < end && (aText[pos] == '+' || aText[pos] == '-')) expNegative = aText[pos++] == '-';
+    if (pos >= end) return false;
+    long long value = 0;
+    for (; pos < end && IsDigit(aText[pos]); ++pos) {
+      if (value < 1000000) value = value * 10 + (aText[pos] - '0');
+    }
+    exponent += expNegative ? -value : value;
+  }
+  if (pos != end) return false;
+
+  // digits x 10^(exponent + 4) is the count of ten-thousandths.
+  const long long shift = exponent + kDecimals;
+  const long long keep = static_cast<long long>(digits.size()) + (shift < 0 ? shift : 0);
+  UInt128 magnitude = 0;
+  for (long long i = 0; i < keep; ++i) {
+    magnitude = magnitude * 10 + static_cast<unsigned>(digits[static_cast<std::size_t>(i)] - '0');
+    if (magnitude > kMaxMagnitude) return false;
+  }
+  if (shift > 0 && magnitude != 0) {
+    for (long long i = 0; i < shift; ++i) {
+      magnitude *= 10;
+      if (magnitude > kMaxMagnitude) return false;
+    }
+  } else if (shift < 0) {
+    // Round the dropped digits half to even. With keep < 0 every significant digit lies
+    // below the first dropped position, so the value is under half a unit.
+    if (keep >= 0 && static_cast<std::size_t>(keep) < digits.size()) {
+      const auto first = static_cast<std::size_t>(keep);
+      const int firstDropped = digits[first] - '0';
+      const bool restNonZero = digits.find_first_not_of('0', first + 1) != std::string::npos;
+      if (firstDropped > 5 || (firstDropped == 5 && (restNonZero || (magnitude & 1) != 0))) {
+        ++magnitude;
+      }
+    }
+  }
+  if (magnitude > kMaxMagnitude || (!negative && magnitude == kMaxMagnitude)) return false;
+  aValue = negative ? static_cast<Currency>(0 - static_cast<std::uint64_t>(magnitude))
+                    : static_cast<Currency>(magnitude);
+  return true;
+}
+
+Currency ParseCurrency(std::string_view aText) {
+  Currency value = 0;
+  if (!TryParseCurrency(aText, value)) {
+    throw Exception("'" + std::string(aText) + "' is not a valid currency value");
+  }
+  return value;
+}
+
+Currency RoundCurrencyToCents(Currency aAmount) {
+  const Currency remainder = aAmount % 100;
+  Currency result = aAmount - remainder;
+  if (remainder >= 50) result += 100;
+  if (remainder <= -50) result -= 100;
+  return result;
+}
+
+std::string ZeroPaddedNumber(Currency aValue, int aWidth, int aDecimals,
+                             std::string_view aSeparator, bool aSigned) {
+  if (aDecimals < 0) aDecimals = 0;
+  if (aDecimals > kDecimals) aDecimals = kDecimals;
+  const bool negative = aValue < 0;
+  const std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(aValue) : static_cast<std::uint64_t>(aValue);
+  const std::uint64_t scaled = DivideRoundHalfUp(magnitude, kDecimals - aDecimals);
+  std::uint64_t unit = 1;
+  for (int i = 0; i < aDecimals; ++i) unit *= 10;
+  std::string text = std::to_string(scaled / unit);
+  if (aDecimals > 0) {
+    std::string fraction = std::to_string(scaled % unit);
+    text += aSeparator;
+    text += std::string(static_cast<std::size_t>(aDecimals) - fraction.size(), '0') + fraction;
+  }
+  if (negative && !aSigned && scaled != 0) text = "-" + text;
+  if (aWidth > 0) {
+    const auto width = static_cast<std::size_t>(aWidth);
+    if (text.size() < width) text = std::string(width - text.size(), '0') + text;
+    if (text.size() > width) text = text.substr(text.size() - width);
+    if (aSigned) text[0] = negative && scaled != 0 ? '-' : '+';
+  }
+  return text;
+}
+
+}  // namespace zqrp

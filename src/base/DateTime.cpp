@@ -1,0 +1,166 @@
+#include "base/DateTime.h"
+
+#include <cstdio>
+
+#include "base/Exception.h"
+#include "platform/Clock.h"
+
+namespace zqrp {
+
+namespace {
+
+constexpr std::int64_t kMsPerDay = 86400000;
+
+// Days from 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's algorithm).
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(std::int64_t z, int& aYear, int& aMonth, int& aDay) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  aDay = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  aMonth = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  aYear = static_cast<int>(y + (aMonth <= 2));
+}
+
+const std::int64_t kEpochDays = DaysFromCivil(1899, 12, 30);
+
+// Reads aCount digits at aPos (0-based); false when out of range or not all digits.
+bool ReadNumber(std::string_view aText, std::size_t aPos, std::size_t aCount, int& aValue) {
+  if (aPos + aCount > aText.size()) return false;
+  int value = 0;
+  for (std::size_t i = aPos; i < aPos + aCount; ++i) {
+    if (aText[i] < '0' || aText[i] > '9') return false;
+    value = value * 10 + (aText[i] - '0');
+  }
+  aValue = value;
+  return true;
+}
+
+bool ReadDate(std::string_view aText, DateTime::Parts& aParts) {
+  return ReadNumber(aText, 0, 4, aParts.year) && ReadNumber(aText, 5, 2, aParts.month) &&
+         ReadNumber(aText, 8, 2, aParts.day) &&
+         DateTime::IsValidDate(aParts.year, aParts.month, aParts.day);
+}
+
+}  // namespace
+
+bool DateTime::IsValidDate(int aYear, int aMonth, int aDay) {
+  if (aYear < 1 || aYear > 9999 || aMonth < 1 || aMonth > 12 || aDay < 1) return false;
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (aYear % 4 == 0 && aYear % 100 != 0) || aYear % 400 == 0;
+  const int last = kDays[aMonth - 1] + (aMonth == 2 && leap ? 1 : 0);
+  return aDay <= last;
+}
+
+DateTime DateTime::FromParts(const Parts& aParts) {
+  if (!IsValidDate(aParts.year, aParts.month, aParts.day)) {
+    throw Exception("Invalid date " + std::to_string(aParts.year) + "-" +
+                    std::to_string(aParts.month) + "-" + std::to_string(aParts.day));
+  }
+  if (aParts.hour < 0 || aParts.hour > 23 || aParts.minute < 0 || aParts.minute > 59 ||
+      aParts.second < 0 || aParts.second > 59 || aParts.millisecond < 0 ||
+      aParts.millisecond > 999) {
+    throw Exception("Invalid time " + std::to_string(aParts.hour) + ":" +
+                    std::to_string(aParts.minute) + ":" + std::to_string(aParts.second));
+  }
+  const std::int64_t days =
+      DaysFromCivil(aParts.year, static_cast<unsigned>(aParts.month),
+                    static_cast<unsigned>(aParts.day)) -
+      kEpochDays;
+  const std::int64_t ms =
+      ((aParts.hour * 60LL + aParts.minute) * 60 + aParts.second) * 1000 + aParts.millisecond;
+  return DateTime(days * kMsPerDay + ms);
+}
+
+DateTime DateTime::Now() {
+  const platform::LocalTime now = platform::CurrentLocalTime();
+  return FromParts({now.year, now.month, now.day, now.hour, now.minute, now.second,
+                    now.millisecond});
+}
+
+DateTime::Parts DateTime::Decode() const {
+  std::int64_t days = fMs / kMsPerDay;
+  std::int64_t ms = fMs % kMsPerDay;
+  if (ms < 0) {
+    ms += kMsPerDay;
+    --days;
+  }
+  Parts parts;
+  CivilFromDays(days + kEpochDays, parts.year, parts.month, parts.day);
+  parts.millisecond = static_cast<int>(ms % 1000);
+  parts.second = static_cast<int>(ms / 1000 % 60);
+  parts.minute = static_cast<int>(ms / 60000 % 60);
+  parts.hour = static_cast<int>(ms / 3600000);
+  return parts;
+}
+
+double DateTime::ToOleDate() const {
+  return static_cast<double>(fMs) / static_cast<double>(kMsPerDay);
+}
+
+DateTime DateTime::DateOnly() const { return DateTime(fMs - TimeOfDayMilliseconds()); }
+
+int DateTime::TimeOfDayMilliseconds() const {
+  std::int64_t ms = fMs % kMsPerDay;
+  if (ms < 0) ms += kMsPerDay;
+  return static_cast<int>(ms);
+}
+
+std::string FormatIsoDate(DateTime aValue) {
+  const DateTime::Parts p = aValue.Decode();
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", p.year, p.month, p.day);
+  return buffer;
+}
+
+std::string FormatIsoDateTime(DateTime aValue, bool aWithMilliseconds) {
+  const DateTime::Parts p = aValue.Decode();
+  char buffer[48];
+  if (aWithMilliseconds) {
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", p.year, p.month,
+                  p.day, p.hour, p.minute, p.second, p.millisecond);
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", p.year, p.month, p.day,
+                  p.hour, p.minute, p.second);
+  }
+  return buffer;
+}
+
+DateTime ParseIsoDate(std::string_view aText) {
+  DateTime::Parts parts;
+  if (!ReadDate(aText, parts)) {
+    throw Exception("Date Format invalid: [" + std::string(aText) + "]");
+  }
+  return DateTime::FromParts(parts);
+}
+
+DateTime ParseIsoDateTime(std::string_view aText) {
+  DateTime::Parts parts;
+  if (!ReadDate(aText, parts) || !ReadNumber(aText, 11, 2, parts.hour) ||
+      !ReadNumber(aText, 14, 2, parts.minute) || !ReadNumber(aText, 17, 2, parts.second) ||
+      parts.hour > 23 || parts.minute > 59 || parts.second > 59) {
+    throw Exception("DateTime Format invalid: [" + std::string(aText) + "]");
+  }
+  // Milliseconds: up to three characters from the 21st, 0 when they are not a number.
+  parts.millisecond = 0;
+  if (aText.size() > 20) {
+    const std::string_view ms = aText.substr(20, 3);
+    int value = 0;
+    if (ReadNumber(ms, 0, ms.size(), value)) parts.millisecond = value;
+  }
+  return DateTime::FromParts(parts);
+}
+
+}  // namespace zqrp

@@ -1,0 +1,162 @@
+#include "base/LogWriter.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "base/DateTime.h"
+#include "base/Exception.h"
+#include "base/TextFunctions.h"
+#include "platform/Settings.h"
+
+namespace zqrp {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWriteAttempts = 10;
+constexpr auto kRetryDelay = std::chrono::milliseconds(50);
+
+// The name part of a path written with "/" or "\".
+std::string NamePart(std::string_view aPath) {
+  const auto slash = aPath.find_last_of("/\\");
+  return std::string(slash == std::string_view::npos ? aPath : aPath.substr(slash + 1));
+}
+
+std::string Stamp(const char* aFormat, const DateTime::Parts& p) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, aFormat, p.year, p.month, p.day, p.hour, p.minute,
+                p.second, p.millisecond);
+  return buffer;
+}
+
+}  // namespace
+
+tZQ_LogThread::tZQ_LogThread(tZQ_LogWriter& aWriter)
+    : fWriter(aWriter), fThread([this] { Execute(); }) {}
+
+tZQ_LogThread::~tZQ_LogThread() {
+  Terminate();
+  if (fThread.joinable()) fThread.join();
+}
+
+void tZQ_LogThread::Enqueue(std::string aLine) {
+  {
+    std::lock_guard lock(fMutex);
+    fQueue.push_back(std::move(aLine));
+  }
+  fWake.notify_one();
+}
+
+void tZQ_LogThread::Terminate() {
+  {
+    std::lock_guard lock(fMutex);
+    fTerminated = true;
+  }
+  fWake.notify_one();
+}
+
+void tZQ_LogThread::Execute() {
+  std::unique_lock lock(fMutex);
+  for (;;) {
+    fWake.wait(lock, [this] { return fTerminated || !fQueue.empty(); });
+    if (fQueue.empty()) return;  // asked to stop and nothing left
+    // Write a copy of the oldest line and remove it only afterwards.
+    const std::string line = fQueue.front();
+    lock.unlock();
+    fWriter.WriteLine(line);
+    lock.lock();
+    fQueue.pop_front();
+  }
+}
+
+tZQ_LogWriter::tZQ_LogWriter(std::string_view aFileName, const std::string& aDirectory,
+                             int aMaxMessageLength, bool aDaily)
+    : fMaxMessageLength(aMaxMessageLength),
+      fDaily(aDaily),
+      fTimeSeparator(platform::Settings::Current().regional.timeSeparator),
+      fThread(*this) {
+  std::string name = NamePart(aFileName);
+  if (aDaily) name += "_" + Stamp("%04d%02d%02d", DateTime::Now().Decode());
+  fFileName = name + ".log";
+  SetDirectory(aDirectory);
+}
+
+tZQ_LogWriter::~tZQ_LogWriter() = default;
+
+void tZQ_LogWriter::Write(tZQ_MessageType aEntryType, std::string_view aMessage) {
+  if (GetFileName().empty()) throw Exception("Log filename is empty ");
+  const DateTime::Parts now = DateTime::Now().Decode();
+  const std::string& ts = fTimeSeparator;
+  char date[16];
+  std::snprintf(date, sizeof date, "%04d-%02d-%02d ", now.year, now.month, now.day);
+  char hh[4], nn[4], ss[4], zzz[8];
+  std::snprintf(hh, sizeof hh, "%02d", now.hour);
+  std::snprintf(nn, sizeof nn, "%02d", now.minute);
+  std::snprintf(ss, sizeof ss, "%02d", now.second);
+  std::snprintf(zzz, sizeof zzz, "%03d", now.millisecond);
+  std::string line;
+  line.reserve(40 + aMessage.size());
+  line.append(date).append(hh).append(ts).append(nn).append(ts).append(ss).append(ts).append(zzz);
+  line += aEntryType == let_error ? " - ERROR - " : " - ";
+  if (fMaxMessageLength > 0) {
+    line += LeftCharacters(aMessage, static_cast<std::size_t>(fMaxMessageLength));
+  } else {
+    line += aMessage;
+  }
+  fThread.Enqueue(std::move(line));
+}
+
+std::int64_t tZQ_LogWriter::GetLogFileSize() const {
+  std::error_code ec;
+  const auto size = fs::file_size(GetFileName(), ec);
+  return ec ? -1 : static_cast<std::int64_t>(size);
+}
+
+void tZQ_LogWriter::SetDirectory(const std::string& aDirectory) {
+  std::lock_guard lock(fNameMutex);
+  fDirectory = aDirectory;
+  fFileName = (fs::path(aDirectory) / NamePart(fFileName)).string();
+  std::error_code ec;
+  if (!aDirectory.empty()) fs::create_directories(aDirectory, ec);
+}
+
+void tZQ_LogWriter::SetFileName(std::string_view aFileName) {
+  std::lock_guard lock(fNameMutex);
+  fFileName = (fs::path(fDirectory) / NamePart(aFileName)).string();
+}
+
+std::string tZQ_LogWriter::GetFileName() const {
+  std::lock_guard lock(fNameMutex);
+  return fFileName;
+}
+
+std::string tZQ_LogWriter::GetDirectory() const {
+  std::lock_guard lock(fNameMutex);
+  return fDirectory;
+}
+
+void tZQ_LogWriter::WriteLine(const std::string& aLine) {
+  const std::string fileName = GetFileName();
+  if (CheckLogfileSize() && GetLogFileSize() > static_cast<std::int64_t>(fMaxLogfileSize) * 1024) {
+    fs::path rotated(fileName);
+    rotated.replace_extension();
+    const std::string stamp = Stamp("%04d%02d%02d%02d%02d%02d%03d", DateTime::Now().Decode());
+    std::error_code ec;
+    fs::rename(fileName, rotated.string() + "_" + stamp + ".log", ec);  // a failure is ignored
+  }
+  for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
+    std::ofstream out(fileName, std::ios::binary | std::ios::app);
+    if (out) {
+      out << aLine << "\r\n";
+      out.flush();
+      if (out) return;
+    }
+    std::this_thread::sleep_for(kRetryDelay);
+  }
+  // After the last attempt the line is dropped.
+}
+
+}  // namespace zqrp

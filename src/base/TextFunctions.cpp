@@ -1,0 +1,128 @@
+#include "base/TextFunctions.h"
+
+#include <cstdio>
+
+namespace zqrp {
+
+std::string GetToken(std::string_view aText, int aIndex, char aDelimiter, bool aRest) {
+  if (aIndex < 1) return {};
+  std::size_t start = 0;
+  for (int field = 1; field < aIndex; ++field) {
+    const auto next = aText.find(aDelimiter, start);
+    if (next == std::string_view::npos) return {};
+    start = next + 1;
+  }
+  if (aRest) return std::string(aText.substr(start));
+  const auto end = aText.find(aDelimiter, start);
+  return std::string(aText.substr(start, end == std::string_view::npos ? end : end - start));
+}
+
+std::string FormatDatePicture(DateTime aValue, std::string_view aPicture,
+                              const platform::RegionalSettings& aRegional) {
+  const DateTime::Parts p = aValue.Decode();
+  // Day of week, Sunday = 0; 1899-12-30 was a Saturday.
+  const long long days = aValue.Milliseconds() / 86400000 - (aValue.Milliseconds() % 86400000 < 0);
+  const auto weekday = static_cast<std::size_t>(((days + 6) % 7 + 7) % 7);
+  std::string out;
+  char buffer[16];
+  for (std::size_t i = 0; i < aPicture.size();) {
+    const char c = aPicture[i];
+    std::size_t run = 1;
+    while (i + run < aPicture.size() && (aPicture[i + run] | 0x20) == (c | 0x20)) ++run;
+    switch (c | 0x20) {
+      case 'd':
+        if (run == 1) out += std::to_string(p.day);
+        else if (run == 2) std::snprintf(buffer, sizeof buffer, "%02d", p.day), out += buffer;
+        else if (run == 3) out += aRegional.shortDayNames[weekday];
+        else out += aRegional.longDayNames[weekday];
+        break;
+      case 'm':
+        if (run == 1) out += std::to_string(p.month);
+        else if (run == 2) std::snprintf(buffer, sizeof buffer, "%02d", p.month), out += buffer;
+        else if (run == 3) out += aRegional.shortMonthNames[static_cast<std::size_t>(p.month - 1)];
+        else out += aRegional.longMonthNames[static_cast<std::size_t>(p.month - 1)];
+        break;
+      case 'y':
+        if (run <= 2) std::snprintf(buffer, sizeof buffer, "%02d", p.year % 100);
+        else std::snprintf(buffer, sizeof buffer, "%04d", p.year);
+        out += buffer;
+        break;
+      case '/':
+        for (std::size_t k = 0; k < run; ++k) out += aRegional.dateSeparator;
+        break;
+      case '"':
+      case '\'': {
+        const auto close = aPicture.find(c, i + 1);
+        const auto end = close == std::string_view::npos ? aPicture.size() : close;
+        out += aPicture.substr(i + 1, end - i - 1);
+        i = end == aPicture.size() ? end : end + 1;
+        continue;
+      }
+      default:
+        out.append(aPicture.substr(i, run));
+        break;
+    }
+    i += run;
+  }
+  return out;
+}
+
+std::string FormatShortDate(DateTime aValue, const platform::RegionalSettings& aRegional) {
+  return FormatDatePicture(aValue, aRegional.shortDateFormat, aRegional);
+}
+
+std::string LowerCase(std::string_view aText) {
+  std::string out(aText);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string UpperCase(std::string_view aText) {
+  std::string out(aText);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::size_t CharacterCount(std::string_view aUtf8) {
+  std::size_t count = 0;
+  for (const char c : aUtf8) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
+std::string_view LeftCharacters(std::string_view aUtf8, std::size_t aCount) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < aUtf8.size(); ++i) {
+    if ((static_cast<unsigned char>(aUtf8[i]) & 0xC0) != 0x80) {
+      if (seen == aCount) return aUtf8.substr(0, i);
+      ++seen;
+    }
+  }
+  return aUtf8;
+}
+
+std::string ReplaceAll(std::string aText, std::string_view aFrom, std::string_view aTo) {
+  if (aFrom.empty()) return aText;
+  std::size_t pos = 0;
+  while ((pos = aText.find(aFrom, pos)) != std::string::npos) {
+    aText.replace(pos, aFrom.size(), aTo);
+    pos += aTo.size();
+  }
+  return aText;
+}
+
+}  // namespace zqrp

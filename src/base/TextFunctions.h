@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/Currency.h"
+#include "base/DateTime.h"
+#include "platform/Regional.h"
+
+namespace zqrp {
+
+// The n-th field (1-based) of aText split at aDelimiter; empty when absent. With aRest, the
+// field and everything after it, delimiters included.
+std::string GetToken(std::string_view aText, int aIndex, char aDelimiter, bool aRest = false);
+
+// "True" or "False".
+inline std::string BooleanToText(bool aValue) { return aValue ? "True" : "False"; }
+
+// The amount in the regional format with its decimal separator replaced by ".": the same
+// shortest form as CurrencyToText, since the regional form of an amount has no grouping.
+inline std::string CurrencyToPointText(Currency aAmount) { return CurrencyToText(aAmount); }
+
+// A date in a date picture (d, dd, ddd, dddd, m, mm, mmm, mmmm, yy, yyyy; "/" is the regional
+// date separator; text in double or single quotes is copied).
+std::string FormatDatePicture(DateTime aValue, std::string_view aPicture,
+                              const platform::RegionalSettings& aRegional);
+// A date in the short date format of the regional settings.
+std::string FormatShortDate(DateTime aValue, const platform::RegionalSettings& aRegional);
+
+// Lower-cases ASCII letters.
+std::string LowerCase(std::string_view aText);
+// Upper-cases ASCII letters.
+std::string UpperCase(std::string_view aText);
+// Compares two texts, ASCII letters without regard to case.
+bool SameText(std::string_view a, std::string_view b);
+// Number of characters (code points) of a UTF-8 text, and its first aCount characters.
+std::size_t CharacterCount(std::string_view aUtf8);
+std::string_view LeftCharacters(std::string_view aUtf8, std::size_t aCount);
+// Replaces every occurrence of aFrom by aTo.
+std::string ReplaceAll(std::string aText, std::string_view aFrom, std::string_view aTo);
+
+}  // namespace zqrp

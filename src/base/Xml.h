@@ -1,0 +1,25 @@
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace zqrp {
+
+// Parses an XML text (UTF-8; a declared encoding is not applied, the text is already decoded).
+// Raises Exception with the parser's message when the text is not well-formed.
+std::unique_ptr<pugi::xml_document> ParseXmlDocument(std::string_view aXml);
+
+// The document as text, indented with two blanks, lines ending in CR LF.
+std::string SerializeXmlDocument(const pugi::xml_document& aDocument);
+
+}  // namespace zqrp
+
+namespace zqrp {
+
+// Escapes "&", "<", ">", the double quote and the apostrophe, in that order.
+std::string EscapeXmlText(std::string_view aText);
+
+}  // namespace zqrp

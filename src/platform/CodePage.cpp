@@ -1,0 +1,182 @@
+#include "platform/CodePage.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "base/Exception.h"
+
+namespace zqrp::platform {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// A single-byte code page as two tables built once from iconv.
+struct SingleByteCodePage {
+  std::array<char32_t, 256> toUnicode{};
+  std::unordered_map<char32_t, unsigned char> fromUnicode;
+};
+
+std::unique_ptr<SingleByteCodePage> BuildCodePage(int aCodePage) {
+  const std::string name = "CP" + std::to_string(aCodePage);
+  iconv_t cd = iconv_open("UTF-32LE", name.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    throw Exception("Code page " + std::to_string(aCodePage) + " is not available");
+  }
+  auto page = std::make_unique<SingleByteCodePage>();
+  for (int b = 255; b >= 0; --b) {
+    char in = static_cast<char>(b);
+    unsigned char out[8] = {};
+    char* inPtr = &in;
+    char* outPtr = reinterpret_cast<char*>(out);
+    std::size_t inLeft = 1;
+    std::size_t outLeft = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char32_t cp = static_cast<char32_t>(b);  // undefined bytes keep their own value
+    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) &&
+        sizeof out - outLeft == 4) {
+      cp = static_cast<char32_t>(out[0] | (out[1] << 8) | (out[2] << 16) |
+                                 (static_cast<unsigned>(out[3]) << 24));
+    }
+    page->toUnicode[static_cast<std::size_t>(b)] = cp;
+    // Walking downwards, the lowest byte wins when two bytes share a character.
+    page->fromUnicode[cp] = static_cast<unsigned char>(b);
+  }
+  iconv_close(cd);
+  return page;
+}
+
+const SingleByteCodePage& GetCodePage(int aCodePage) {
+  static std::mutex mutex;
+  static std::map<int, std::unique_ptr<SingleByteCodePage>> pages;
+  std::lock_guard lock(mutex);
+  auto& slot = pages[aCodePage];
+  if (!slot) slot = BuildCodePage(aCodePage);
+  return *slot;
+}
+
+}  // namespace
+
+void AppendUtf8(std::string& aOut, char32_t c) {
+  if (c < 0x80) {
+    aOut += static_cast<char>(c);
+  } else if (c < 0x800) {
+    aOut += static_cast<char>(0xC0 | (c >> 6));
+    aOut += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    aOut += static_cast<char>(0xE0 | (c >> 12));
+    aOut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    aOut += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    aOut += static_cast<char>(0xF0 | (c >> 18));
+    aOut += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    aOut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    aOut += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+char32_t NextCodePoint(std::string_view s, std::size_t& pos) {
+  const auto lead = static_cast<unsigned char>(s[pos]);
+  if (lead < 0x80) {
+    ++pos;
+    return lead;
+  }
+  std::size_t length = 0;
+  char32_t cp = 0;
+  char32_t minimum = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, cp = lead & 0x1F, minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, cp = lead & 0x0F, minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, cp = lead & 0x07, minimum = 0x10000;
+  } else {
+    ++pos;
+    return kReplacement;
+  }
+  if (pos + length > s.size()) {
+    ++pos;
+    return kReplacement;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(s[pos + i]);
+    if ((next & 0xC0) != 0x80) {
+      ++pos;
+      return kReplacement;
+    }
+    cp = (cp << 6) | (next & 0x3F);
+  }
+  if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++pos;
+    return kReplacement;
+  }
+  pos += length;
+  return cp;
+}
+
+std::string EncodeToCodePage(std::string_view aUtf8, int aCodePage) {
+  if (aCodePage == kCodePageUtf8) return std::string(aUtf8);
+  const SingleByteCodePage& page = GetCodePage(aCodePage);
+  std::string bytes;
+  bytes.reserve(aUtf8.size());
+  for (std::size_t pos = 0; pos < aUtf8.size();) {
+    const char32_t cp = NextCodePoint(aUtf8, pos);
+    const auto it = page.fromUnicode.find(cp);
+    bytes += it != page.fromUnicode.end() ? static_cast<char>(it->second) : '?';
+  }
+  return bytes;
+}
+
+std::string DecodeFromCodePage(std::string_view aBytes, int aCodePage) {
+  std::string text;
+  text.reserve(aBytes.size() + aBytes.size() / 2);
+  if (aCodePage == kCodePageUtf8) {
+    for (std::size_t pos = 0; pos < aBytes.size();) AppendUtf8(text, NextCodePoint(aBytes, pos));
+    return text;
+  }
+  const SingleByteCodePage& page = GetCodePage(aCodePage);
+  for (const char b : aBytes) AppendUtf8(text, page.toUnicode[static_cast<unsigned char>(b)]);
+  return text;
+}
+
+bool Utf16ToUtf8(std::u16string_view aText, std::string& aUtf8, std::size_t* aBadIndex) {
+  bool ok = true;
+  aUtf8.clear();
+  aUtf8.reserve(aText.size());
+  for (std::size_t i = 0; i < aText.size(); ++i) {
+    char32_t c = aText[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < aText.size() && aText[i + 1] >= 0xDC00 &&
+        aText[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (aText[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      if (ok && aBadIndex) *aBadIndex = i;
+      ok = false;
+      c = kReplacement;
+    }
+    AppendUtf8(aUtf8, c);
+  }
+  return ok;
+}
+
+std::u16string Utf8ToUtf16(std::string_view aUtf8) {
+  std::u16string text;
+  text.reserve(aUtf8.size());
+  for (std::size_t pos = 0; pos < aUtf8.size();) {
+    const char32_t c = NextCodePoint(aUtf8, pos);
+    if (c >= 0x10000) {
+      text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      text += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      text += static_cast<char16_t>(c);
+    }
+  }
+  return text;
+}
+
+}  // namespace zqrp::platform

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+namespace zqrp::platform {
+
+// A plug-in library loaded by name; unloaded when the object dies. A name ending in ".dll" is
+// tried as given, then with ".so" in its place.
+class DynamicLibrary {
+ public:
+  DynamicLibrary() = default;
+  DynamicLibrary(const DynamicLibrary&) = delete;
+  DynamicLibrary& operator=(const DynamicLibrary&) = delete;
+  DynamicLibrary(DynamicLibrary&& aOther) noexcept;
+  DynamicLibrary& operator=(DynamicLibrary&& aOther) noexcept;
+  ~DynamicLibrary();
+
+  // False when it cannot be loaded; Error() then tells why.
+  bool Load(const std::string& aName);
+  void Unload();
+  bool IsLoaded() const { return fHandle != nullptr; }
+  // The address of an exported symbol, or null (Error() tells why).
+  void* Symbol(const std::string& aName);
+  const std::string& Error() const { return fError; }
+
+ private:
+  void* fHandle = nullptr;
+  std::string fError;
+};
+
+}  // namespace zqrp::platform

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <string>
+#include <string_view>
+
+#include "base/Currency.h"
+#include "base/DateTime.h"
+#include "receipt/ReceiptEnums.h"
+
+namespace zqrp {
+
+// Codecs of the request enumerations, typed readers of child-element text, and the text
+// repairs shared by every reader and writer of request documents.
+class krptUtil {
+ public:
+  krptUtil() = delete;
+
+  static zqReceiptType DecodeReceiptType(std::string_view aText);
+  static std::string EncodeReceiptType(zqReceiptType aValue);
+  static zqReceiptLineType DecodeLineType(std::string_view aText);
+  static std::string EncodeLineType(zqReceiptLineType aValue);
+  static zqReceiptPaymentType DecodePaymentType(std::string_view aText);
+  static std::string EncodePaymentType(zqReceiptPaymentType aValue);
+  static zqReceiptTaxType DecodeTaxType(std::string_view aText);
+  static std::string EncodeTaxType(zqReceiptTaxType aValue);
+  static zqReceiptReferenceType DecodeReferenceType(std::string_view aText);
+  static std::string EncodeReferenceType(zqReceiptReferenceType aValue);
+  static zqReceiptCustomerIdType DecodeCustomerIdType(std::string_view aText);
+  static std::string EncodeCustomerIdType(zqReceiptCustomerIdType aValue);
+  static zqReceiptLineAttribute DecodeLineAttribute(std::string_view aText);
+  static zqReceiptMessageLineAlignment DecodeAlignment(std::string_view aText);
+  // la_none has no text: the output is left as it was.
+  static void EncodeAlignment(zqReceiptMessageLineAlignment aValue, std::string& aOutput);
+  static std::string EncodeAlignment(zqReceiptMessageLineAlignment aValue);
+  static zqReceiptMessageBarcodeType DecodeBarcodeType(std::string_view aText);
+  static std::string EncodeBarcodeType(zqReceiptMessageBarcodeType aValue);
+  static zqReceiptMessageLineEffect DecodeEffect(std::string_view aText);
+  static std::string EncodeEffect(zqReceiptMessageLineEffect aValue);
+  static zqReceiptMessageLineEffectSet DecodeEffects(std::string_view aText);
+  static std::string EncodeEffects(zqReceiptMessageLineEffectSet aValue);
+  static zqReceiptMessageImageSource DecodeImageSource(std::string_view aText);
+  static std::string EncodeImageSource(zqReceiptMessageImageSource aValue);
+  static zqEJReportType DecodeEJReportType(std::string_view aText);
+  static zqEJReportDestination DecodeEJReportDestination(std::string_view aText);
+  static zqEJFilesRequestType DecodeEJRequestType(std::string_view aText);
+
+  // Readers of the text of the first child element named aName (exact match).
+  static std::string GetNodeValueAsString(const pugi::xml_node& aParent, const char* aName);
+  static bool GetNodeValueAsBoolean(const pugi::xml_node& aParent, const char* aName,
+                                    bool aDefaultValue);
+  static std::int32_t GetNodeValueAsInteger(const pugi::xml_node& aParent, const char* aName);
+  static Currency GetNodeValueAsCurrency(const pugi::xml_node& aParent, const char* aName);
+  static DateTime GetNodeValueAsDate(const pugi::xml_node& aParent, const char* aName);
+  static DateTime GetNodeValueAsDateTime(const pugi::xml_node& aParent, const char* aName);
+
+  // Appends an element named aNodeName holding aNodeValue as the last child of aParentNode.
+  static pugi::xml_node AddNode(pugi::xml_node aParentNode, const char* aNodeName,
+                                std::string_view aNodeValue);
+
+  // Maps a few capital accented letters and the euro sign to ASCII, "TOTALE" to "TOT." and every
+  // other character outside printable ASCII to a blank.
+  static std::string NormalizeText(std::string_view aText);
+
+  // Re-reads every text of the subtree as Greek (aCharset "gr") or in the ANSI code page: each
+  // value is turned into bytes of the ANSI code page and decoded again.
+  static void ChangeXMLEncoding(pugi::xml_node aNode, std::string_view aCharset);
+  static void ChangeXMLEncoding(pugi::xml_node aNode, std::string_view aCharset,
+                                int aAnsiCodePage);
+
+  // Text forms.
+  static std::string BooleanToText(bool aValue) { return aValue ? "True" : "False"; }
+  // "true"/"false" in any case or a number (0 false); false when the text is neither.
+  static bool TryTextToBoolean(std::string_view aText, bool& aValue);
+  // A decimal 32-bit integer with optional sign; false when malformed or out of range.
+  static bool TryTextToInteger(std::string_view aText, std::int32_t& aValue);
+  // As TryTextToInteger; raises "'text' is not a valid integer value".
+  static std::int32_t TextToInteger(std::string_view aText);
+};
+
+}  // namespace zqrp
