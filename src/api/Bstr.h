@@ -13,10 +13,14 @@ using BSTR = char16_t*;
 // A new BSTR of aLength units copied from aText (zeroed when aText is null); null when the size
 // does not fit or memory runs out.
 BSTR AllocBstr(const char16_t* aText, std::size_t aLength);
-inline BSTR AllocBstr(std::u16string_view aText) { return AllocBstr(aText.data(), aText.size()); }
+inline BSTR AllocBstr(std::u16string_view aText) {
+  return AllocBstr(aText.data(), aText.size());
+}
 void FreeBstr(BSTR aText);
 std::uint32_t BstrByteLength(BSTR aText);
-inline std::uint32_t BstrLength(BSTR aText) { return BstrByteLength(aText) / 2; }
+inline std::uint32_t BstrLength(BSTR aText) {
+  return BstrByteLength(aText) / 2;
+}
 // The text of a BSTR; a null BSTR reads as the empty text.
 inline std::u16string_view BstrView(BSTR aText) {
   return aText ? std::u16string_view(aText, BstrLength(aText)) : std::u16string_view();

@@ -56,8 +56,8 @@ struct _int_PRINTZR_result {
   std::string EJNumber, EJClosingNumber, DeviceSerialNumber, ServerSerialNumber;
   std::int32_t RemainingFiscalMemory = 0;
   Currency GrandTotalAmount = 0, GrandTotalRefundsAmount = 0, GrandTotalVoidsAmount = 0,
-           DayTotalAmount = 0, DayDiscountsAmount = 0, DayReturnsAmount = 0,
-           DayRefundsAmount = 0, DayVoidsAmount = 0;
+           DayTotalAmount = 0, DayDiscountsAmount = 0, DayReturnsAmount = 0, DayRefundsAmount = 0,
+           DayVoidsAmount = 0;
   std::int32_t DayReceiptsNumber = 0, DayRefundsNumber = 0;
   std::string Text;
   bool Error = false;
@@ -134,10 +134,50 @@ enum zqPaymentTransactionType {
 };
 
 enum class zqPaymentNetwork {
-  Bank, Cheque, Visa, Amex, Mastercard, JCB, CUP, Diners, Maestro, NHS, Edenred, Day, Sodexo,
-  Pellegrini, BluTicket, Jakala, MIGLunch, AliPay, Discover, Doku, DragonPay, MolPay, VPay,
-  AmazonPay, ApplePay, SamsungPay, Paypal, Yandex, QuiTicket, Repas, Ristomat, Agape, LunchTime,
-  QuiWelfare, EP, CIR, Gemeaz, Satispay, Jiffy, Bitcoin, Tinaba, Scalapay, Nexi, Other
+  Bank,
+  Cheque,
+  Visa,
+  Amex,
+  Mastercard,
+  JCB,
+  CUP,
+  Diners,
+  Maestro,
+  NHS,
+  Edenred,
+  Day,
+  Sodexo,
+  Pellegrini,
+  BluTicket,
+  Jakala,
+  MIGLunch,
+  AliPay,
+  Discover,
+  Doku,
+  DragonPay,
+  MolPay,
+  VPay,
+  AmazonPay,
+  ApplePay,
+  SamsungPay,
+  Paypal,
+  Yandex,
+  QuiTicket,
+  Repas,
+  Ristomat,
+  Agape,
+  LunchTime,
+  QuiWelfare,
+  EP,
+  CIR,
+  Gemeaz,
+  Satispay,
+  Jiffy,
+  Bitcoin,
+  Tinaba,
+  Scalapay,
+  Nexi,
+  Other
 };
 
 struct _int_PAY_result {

@@ -70,7 +70,9 @@ class tZQ_Application {
   // The text stored under language + "." + id, else id + "." + default language, else the id;
   // each "%s" of it is then filled with the next value.
   std::string GetMessage(std::string_view aId, const std::vector<std::string>& aValues = {}) const;
-  void SetMessage(std::string aKey, std::string aText) { fMessages[std::move(aKey)] = std::move(aText); }
+  void SetMessage(std::string aKey, std::string aText) {
+    fMessages[std::move(aKey)] = std::move(aText);
+  }
 
   void StartTimer();
   // Removes the newest timer; elapsed milliseconds of the day since it started.

@@ -75,10 +75,9 @@ DateTime DateTime::FromParts(const Parts& aParts) {
     throw Exception("Invalid time " + std::to_string(aParts.hour) + ":" +
                     std::to_string(aParts.minute) + ":" + std::to_string(aParts.second));
   }
-  const std::int64_t days =
-      DaysFromCivil(aParts.year, static_cast<unsigned>(aParts.month),
-                    static_cast<unsigned>(aParts.day)) -
-      kEpochDays;
+  const std::int64_t days = DaysFromCivil(aParts.year, static_cast<unsigned>(aParts.month),
+                                          static_cast<unsigned>(aParts.day)) -
+                            kEpochDays;
   const std::int64_t ms =
       ((aParts.hour * 60LL + aParts.minute) * 60 + aParts.second) * 1000 + aParts.millisecond;
   return DateTime(days * kMsPerDay + ms);
@@ -86,8 +85,8 @@ DateTime DateTime::FromParts(const Parts& aParts) {
 
 DateTime DateTime::Now() {
   const platform::LocalTime now = platform::CurrentLocalTime();
-  return FromParts({now.year, now.month, now.day, now.hour, now.minute, now.second,
-                    now.millisecond});
+  return FromParts(
+      {now.year, now.month, now.day, now.hour, now.minute, now.second, now.millisecond});
 }
 
 DateTime::Parts DateTime::Decode() const {
@@ -107,10 +106,17 @@ DateTime::Parts DateTime::Decode() const {
 }
 
 double DateTime::ToOleDate() const {
-  return static_cast<double>(fMs) / static_cast<double>(kMsPerDay);
+  // The whole part counts days from 1899-12-30 and the fraction is the time of day, added to
+  // the magnitude also before that date: 1899-12-29 06:00 is -1.25, not -0.75.
+  const std::int64_t ms = TimeOfDayMilliseconds();
+  const std::int64_t days = (fMs - ms) / kMsPerDay;
+  const double time = static_cast<double>(ms) / static_cast<double>(kMsPerDay);
+  return days < 0 ? static_cast<double>(days) - time : static_cast<double>(days) + time;
 }
 
-DateTime DateTime::DateOnly() const { return DateTime(fMs - TimeOfDayMilliseconds()); }
+DateTime DateTime::DateOnly() const {
+  return DateTime(fMs - TimeOfDayMilliseconds());
+}
 
 int DateTime::TimeOfDayMilliseconds() const {
   std::int64_t ms = fMs % kMsPerDay;

@@ -55,6 +55,8 @@ DateTime ParseIsoDate(std::string_view aText);
 DateTime ParseIsoDateTime(std::string_view aText);
 
 // Milliseconds since midnight.
-inline int TimeOfDayMilliseconds(DateTime aValue) { return aValue.TimeOfDayMilliseconds(); }
+inline int TimeOfDayMilliseconds(DateTime aValue) {
+  return aValue.TimeOfDayMilliseconds();
+}
 
 }  // namespace zqrp

@@ -43,8 +43,8 @@ class tZQ_LogWriter {
  public:
   // aFileName is a base name (its folder part is ignored); the file is aFileName + "_yyyymmdd"
   // + ".log" when aDaily, else aFileName + ".log", in aDirectory (created with its parents).
-  tZQ_LogWriter(std::string_view aFileName, const std::string& aDirectory,
-                int aMaxMessageLength, bool aDaily);
+  tZQ_LogWriter(std::string_view aFileName, const std::string& aDirectory, int aMaxMessageLength,
+                bool aDaily);
   ~tZQ_LogWriter();
   tZQ_LogWriter(const tZQ_LogWriter&) = delete;
   tZQ_LogWriter& operator=(const tZQ_LogWriter&) = delete;

@@ -14,11 +14,15 @@ namespace zqrp {
 std::string GetToken(std::string_view aText, int aIndex, char aDelimiter, bool aRest = false);
 
 // "True" or "False".
-inline std::string BooleanToText(bool aValue) { return aValue ? "True" : "False"; }
+inline std::string BooleanToText(bool aValue) {
+  return aValue ? "True" : "False";
+}
 
 // The amount in the regional format with its decimal separator replaced by ".": the same
 // shortest form as CurrencyToText, since the regional form of an amount has no grouping.
-inline std::string CurrencyToPointText(Currency aAmount) { return CurrencyToText(aAmount); }
+inline std::string CurrencyToPointText(Currency aAmount) {
+  return CurrencyToText(aAmount);
+}
 
 // A date in a date picture (d, dd, ddd, dddd, m, mm, mmm, mmmm, yy, yyyy; "/" is the regional
 // date separator; text in double or single quotes is copied).

@@ -8,9 +8,9 @@ namespace zqrp::platform {
 
 // What the library takes from its environment, read once.
 struct Settings {
-  std::string home;          // ZQRP_HOME: log files, counters, relative layout and image files
-  int ansiCodePage = 1252;   // ZQRP_ANSI_CODEPAGE: the "system" code page of requests
-  std::string mailQueue;     // ZQRP_MAILQUEUE: root of the e-mail queue folders
+  std::string home;         // ZQRP_HOME: log files, counters, relative layout and image files
+  int ansiCodePage = 1252;  // ZQRP_ANSI_CODEPAGE: the "system" code page of requests
+  std::string mailQueue;    // ZQRP_MAILQUEUE: root of the e-mail queue folders
   RegionalSettings regional;
 
   static Settings FromEnvironment();

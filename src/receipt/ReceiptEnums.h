@@ -70,7 +70,8 @@ enum zqReceiptMessageLineEffect {
 class zqReceiptMessageLineEffectSet {
  public:
   constexpr zqReceiptMessageLineEffectSet() = default;
-  constexpr zqReceiptMessageLineEffectSet(std::initializer_list<zqReceiptMessageLineEffect> aItems) {
+  constexpr zqReceiptMessageLineEffectSet(
+      std::initializer_list<zqReceiptMessageLineEffect> aItems) {
     for (auto item : aItems) Include(item);
   }
   constexpr void Include(zqReceiptMessageLineEffect aEffect) {

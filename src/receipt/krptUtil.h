@@ -66,8 +66,7 @@ class krptUtil {
   // Re-reads every text of the subtree as Greek (aCharset "gr") or in the ANSI code page: each
   // value is turned into bytes of the ANSI code page and decoded again.
   static void ChangeXMLEncoding(pugi::xml_node aNode, std::string_view aCharset);
-  static void ChangeXMLEncoding(pugi::xml_node aNode, std::string_view aCharset,
-                                int aAnsiCodePage);
+  static void ChangeXMLEncoding(pugi::xml_node aNode, std::string_view aCharset, int aAnsiCodePage);
 
   // Text forms.
   static std::string BooleanToText(bool aValue) { return aValue ? "True" : "False"; }

@@ -1,0 +1,77 @@
+#pragma once
+
+// Loads the built library with dlopen, as a POS application does, and calls its exports.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ZQRP_GENERIC_10.h"
+
+namespace zqrp_abi {
+
+using RequestExport = int16_t (*)(BSTR, BSTR*, BSTR*);
+
+struct Outcome {
+  int status = 0;
+  std::u16string output;
+  std::u16string error;
+};
+
+class Library {
+ public:
+  static Library& Instance() {
+    static Library library;
+    return library;
+  }
+
+  template <typename Fn>
+  Fn Get(const char* aName) {
+    void* symbol = dlsym(fHandle, aName);
+    EXPECT_NE(symbol, nullptr) << aName;
+    return reinterpret_cast<Fn>(symbol);
+  }
+
+  // Calls a request export with a request built by the library's own BSTR helpers.
+  Outcome CallWide(const char* aExport, const std::u16string& aXml, bool aNullRequest = false) {
+    auto sysAllocStringLen = Get<decltype(&SysAllocStringLen)>("SysAllocStringLen");
+    auto sysFreeString = Get<decltype(&SysFreeString)>("SysFreeString");
+    auto sysStringLen = Get<decltype(&SysStringLen)>("SysStringLen");
+    BSTR request =
+        aNullRequest ? nullptr : sysAllocStringLen(aXml.data(), static_cast<uint32_t>(aXml.size()));
+    BSTR output = reinterpret_cast<BSTR>(0x1);  // the library must overwrite both
+    BSTR error = reinterpret_cast<BSTR>(0x1);
+    Outcome outcome;
+    outcome.status = Get<RequestExport>(aExport)(request, &output, &error);
+    if (output) outcome.output.assign(output, sysStringLen(output));
+    if (error) outcome.error.assign(error, sysStringLen(error));
+    sysFreeString(output);
+    sysFreeString(error);
+    sysFreeString(request);
+    return outcome;
+  }
+
+  const std::string& Path() const { return fPath; }
+
+ private:
+  Library() : fPath(ZQRP_LIBRARY_PATH) {
+    fHandle = dlopen(fPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!fHandle) ADD_FAILURE() << dlerror();
+  }
+  std::string fPath;
+  void* fHandle = nullptr;
+};
+
+// UTF-8 and UTF-16 for tests (BMP text and surrogate pairs).
+std::u16string Wide(const std::string& aUtf8);
+std::string Narrow(const std::u16string& aUtf16);
+
+// Calls a request export with UTF-8 text through the BSTR exports.
+struct Result {
+  int status;
+  std::string output;
+  std::string error;
+};
+Result Call(const char* aExport, const std::string& aXml);
+
+}  // namespace zqrp_abi
