@@ -4,5 +4,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build/release -j2
-build/release/zqrp call VERSION samples/version.txt OPEN samples/open.xml
+cmake --build build/release -j2 --target zqrp
+build/release/zqrp call OPEN samples/open.xml VERSION samples/version.txt

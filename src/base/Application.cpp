@@ -163,7 +163,8 @@ int tZQ_Application::GetTimerValue() const {
 std::string tZQ_Application::FindSwitch(std::string_view aCommandLine, std::string_view aName,
                                         bool* aFound) {
   if (aFound) *aFound = false;
-  const std::string name = "/" + UpperCase(aName);
+  std::string name = "/";
+  name += UpperCase(aName);
   // Parameters are separated by NUL (as /proc/self/cmdline gives them) or blanks.
   std::size_t start = 0;
   while (start < aCommandLine.size()) {
