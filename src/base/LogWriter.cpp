@@ -42,10 +42,10 @@ tZQ_LogThread::~tZQ_LogThread() {
   if (fThread.joinable()) fThread.join();
 }
 
-void tZQ_LogThread::Enqueue(std::string aLine) {
+void tZQ_LogThread::Enqueue(std::string aFileName, std::string aLine) {
   {
     std::lock_guard lock(fMutex);
-    fQueue.push_back(std::move(aLine));
+    fQueue.push_back({std::move(aFileName), std::move(aLine)});
   }
   fWake.notify_one();
 }
@@ -64,9 +64,9 @@ void tZQ_LogThread::Execute() {
     fWake.wait(lock, [this] { return fTerminated || !fQueue.empty(); });
     if (fQueue.empty()) return;  // asked to stop and nothing left
     // Write a copy of the oldest line and remove it only afterwards.
-    const std::string line = fQueue.front();
+    const tZQ_LogEntry entry = fQueue.front();
     lock.unlock();
-    fWriter.WriteLine(line);
+    fWriter.WriteLine(entry.fFileName, entry.fLine);
     lock.lock();
     fQueue.pop_front();
   }
@@ -87,7 +87,9 @@ tZQ_LogWriter::tZQ_LogWriter(std::string_view aFileName, const std::string& aDir
 tZQ_LogWriter::~tZQ_LogWriter() = default;
 
 void tZQ_LogWriter::Write(tZQ_MessageType aEntryType, std::string_view aMessage) {
-  if (GetFileName().empty()) throw Exception("Log filename is empty ");
+  // The file is the one current now, not when the thread gets to the line.
+  std::string fileName = GetFileName();
+  if (fileName.empty()) throw Exception("Log filename is empty ");
   const DateTime::Parts now = DateTime::Now().Decode();
   const std::string& ts = fTimeSeparator;
   char date[16];
@@ -106,7 +108,7 @@ void tZQ_LogWriter::Write(tZQ_MessageType aEntryType, std::string_view aMessage)
   } else {
     line += aMessage;
   }
-  fThread.Enqueue(std::move(line));
+  fThread.Enqueue(std::move(fileName), std::move(line));
 }
 
 std::int64_t tZQ_LogWriter::GetLogFileSize() const {
@@ -138,17 +140,19 @@ std::string tZQ_LogWriter::GetDirectory() const {
   return fDirectory;
 }
 
-void tZQ_LogWriter::WriteLine(const std::string& aLine) {
-  const std::string fileName = GetFileName();
-  if (CheckLogfileSize() && GetLogFileSize() > static_cast<std::int64_t>(fMaxLogfileSize) * 1024) {
-    fs::path rotated(fileName);
+void tZQ_LogWriter::WriteLine(const std::string& aFileName, const std::string& aLine) {
+  std::error_code sizeError;
+  const auto size = fs::file_size(aFileName, sizeError);
+  if (CheckLogfileSize() && !sizeError &&
+      static_cast<std::int64_t>(size) > static_cast<std::int64_t>(fMaxLogfileSize) * 1024) {
+    fs::path rotated(aFileName);
     rotated.replace_extension();
     const std::string stamp = Stamp("%04d%02d%02d%02d%02d%02d%03d", DateTime::Now().Decode());
     std::error_code ec;
-    fs::rename(fileName, rotated.string() + "_" + stamp + ".log", ec);  // a failure is ignored
+    fs::rename(aFileName, rotated.string() + "_" + stamp + ".log", ec);  // a failure is ignored
   }
   for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
-    std::ofstream out(fileName, std::ios::binary | std::ios::app);
+    std::ofstream out(aFileName, std::ios::binary | std::ios::app);
     if (out) {
       out << aLine << "\r\n";
       out.flush();

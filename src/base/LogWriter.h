@@ -23,16 +23,22 @@ class tZQ_LogThread {
   tZQ_LogThread(const tZQ_LogThread&) = delete;
   tZQ_LogThread& operator=(const tZQ_LogThread&) = delete;
 
-  void Enqueue(std::string aLine);
+  // Queues aLine for the file aFileName.
+  void Enqueue(std::string aFileName, std::string aLine);
   void Terminate();
 
  private:
+  struct tZQ_LogEntry {
+    std::string fFileName;
+    std::string fLine;
+  };
+
   void Execute();
 
   tZQ_LogWriter& fWriter;
   std::mutex fMutex;
   std::condition_variable fWake;
-  std::deque<std::string> fQueue;
+  std::deque<tZQ_LogEntry> fQueue;
   bool fTerminated = false;
   std::thread fThread;
 };
@@ -49,7 +55,8 @@ class tZQ_LogWriter {
   tZQ_LogWriter(const tZQ_LogWriter&) = delete;
   tZQ_LogWriter& operator=(const tZQ_LogWriter&) = delete;
 
-  // Formats "yyyy-mm-dd hh:mm:ss:zzz - message" (" - ERROR - " for errors) and queues it.
+  // Formats "yyyy-mm-dd hh:mm:ss:zzz - message" (" - ERROR - " for errors) and queues it for
+  // the current file: a later SetDirectory or SetFileName does not move it to another file.
   void Write(tZQ_MessageType aEntryType, std::string_view aMessage);
 
   bool CheckLogfileSize() const { return fCounter % 20 == 0; }
@@ -65,8 +72,8 @@ class tZQ_LogWriter {
 
  private:
   friend class tZQ_LogThread;
-  // Thread side: rotates when needed, then appends the line with CR LF (10 attempts).
-  void WriteLine(const std::string& aLine);
+  // Thread side: rotates aFileName when needed, then appends the line with CR LF (10 attempts).
+  void WriteLine(const std::string& aFileName, const std::string& aLine);
 
   mutable std::mutex fNameMutex;
   std::string fDirectory;

@@ -36,10 +36,15 @@ std::unique_ptr<pugi::xml_document> ParseXmlDocument(std::string_view aXml) {
     throw Exception(std::string("XML parse error: ") + result.description() + " (line " +
                     std::to_string(line) + ", column " + std::to_string(column) + ")");
   }
-  // A declaration belongs only at the very start of the document.
+  // A declaration belongs only at the very start of the document, and there is one root
+  // element (the parser takes several without complaint and keeps only the first as root).
+  int elements = 0;
   for (pugi::xml_node node = document->first_child(); node; node = node.next_sibling()) {
     if (node.type() == pugi::node_declaration && node != document->first_child()) {
       throw Exception("XML parse error: XML declaration allowed only at the start of the document");
+    }
+    if (node.type() == pugi::node_element && ++elements > 1) {
+      throw Exception("XML parse error: only one top level element is allowed in a document");
     }
   }
   if (!document->document_element()) {
