@@ -15,7 +15,9 @@ __extension__ using UInt128 = unsigned __int128;
 constexpr UInt128 kMaxMagnitude =
     static_cast<UInt128>(std::numeric_limits<std::int64_t>::max()) + 1;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Rounds |aValue| / 10^aDigits to an integer, halves away from zero.
 std::uint64_t DivideRoundHalfUp(std::uint64_t aValue, int aDigits) {
@@ -155,8 +157,72 @@ std::string ZeroPaddedNumber(Currency aValue, int aWidth, int aDecimals,
     if (text.size() < width) text = std::string(width - text.size(), '0') + text;
     if (text.size() > width) text = text.substr(text.size() - width);
     if (aSigned) text[0] = negative && scaled != 0 ? '-' : '+';
+  } else if (aSigned) {
+    text.insert(0, 1, negative && scaled != 0 ? '-' : '+');
   }
   return text;
+}
+
+}  // namespace zqrp
+
+namespace zqrp {
+
+namespace {
+
+__extension__ using Int128 = __int128;
+
+[[noreturn]] void OutOfRange() {
+  throw Exception("Amount out of range");
+}
+
+Currency Narrow(Int128 aValue) {
+  if (aValue > std::numeric_limits<Currency>::max() ||
+      aValue < std::numeric_limits<Currency>::min()) {
+    OutOfRange();
+  }
+  return static_cast<Currency>(aValue);
+}
+
+// aNumerator / aDenominator rounded to an integer, halves to the even neighbour.
+Int128 DivideHalfEven(Int128 aNumerator, Int128 aDenominator) {
+  if (aDenominator < 0) {
+    aNumerator = -aNumerator;
+    aDenominator = -aDenominator;
+  }
+  Int128 quotient = aNumerator / aDenominator;
+  Int128 remainder = aNumerator % aDenominator;
+  const Int128 twice = (remainder < 0 ? -remainder : remainder) * 2;
+  if (twice > aDenominator || (twice == aDenominator && (quotient % 2) != 0)) {
+    quotient += aNumerator < 0 ? -1 : 1;
+  }
+  return quotient;
+}
+
+}  // namespace
+
+Currency CurrencyAdd(Currency a, Currency b) {
+  Currency result = 0;
+  if (__builtin_add_overflow(a, b, &result)) OutOfRange();
+  return result;
+}
+
+Currency CurrencySubtract(Currency a, Currency b) {
+  Currency result = 0;
+  if (__builtin_sub_overflow(a, b, &result)) OutOfRange();
+  return result;
+}
+
+Currency CurrencyNegate(Currency a) {
+  return CurrencySubtract(0, a);
+}
+
+Currency CurrencyMultiply(Currency a, Currency b) {
+  return Narrow(DivideHalfEven(static_cast<Int128>(a) * b, kCurrencyScale));
+}
+
+Currency CurrencyDivide(Currency a, Currency b) {
+  if (b == 0) throw Exception("Division by zero");
+  return Narrow(DivideHalfEven(static_cast<Int128>(a) * kCurrencyScale, b));
 }
 
 }  // namespace zqrp

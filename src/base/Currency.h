@@ -30,3 +30,17 @@ std::string ZeroPaddedNumber(Currency aValue, int aWidth, int aDecimals,
                              std::string_view aSeparator, bool aSigned);
 
 }  // namespace zqrp
+
+namespace zqrp {
+
+// Checked arithmetic on amounts: a result beyond the 64-bit range raises Exception
+// "Amount out of range" instead of wrapping around.
+Currency CurrencyAdd(Currency a, Currency b);
+Currency CurrencySubtract(Currency a, Currency b);
+Currency CurrencyNegate(Currency a);
+// a x b and a / b rounded to four decimals, halves to the even neighbour. Division by zero
+// raises Exception "Division by zero".
+Currency CurrencyMultiply(Currency a, Currency b);
+Currency CurrencyDivide(Currency a, Currency b);
+
+}  // namespace zqrp
