@@ -67,22 +67,6 @@ class ResultText {
   std::string fOut;
 };
 
-// The lines of a text split at CR LF, LF or CR; no lines for the empty text, and a final line
-// break does not start another line.
-template <typename Fn>
-void ForEachLine(std::string_view aText, Fn aFn) {
-  std::size_t start = 0;
-  while (start < aText.size()) {
-    const auto end = aText.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      aFn(aText.substr(start));
-      return;
-    }
-    aFn(aText.substr(start, end - start));
-    start = end + (aText[end] == '\r' && end + 1 < aText.size() && aText[end + 1] == '\n' ? 2 : 1);
-  }
-}
-
 }  // namespace
 
 std::string FormatResult(const _int_PRINTFR_result& r) {
@@ -101,7 +85,9 @@ std::string FormatResult(const _int_PRINTFR_result& r) {
   return t.Tail(r).Take();
 }
 
-std::string FormatResult(const _int_short_result& r) { return ResultText().Tail(r).Take(); }
+std::string FormatResult(const _int_short_result& r) {
+  return ResultText().Tail(r).Take();
+}
 
 std::string FormatResult(const _int_PRINTNFR_result& r) {
   ResultText t;
@@ -140,7 +126,7 @@ std::string FormatResult(const _int_PRINTZR_result& r) {
   t.Int("DayReceiptsNumber", r.DayReceiptsNumber);
   t.Int("DayRefundsNumber", r.DayRefundsNumber);
   t.Open("Text");
-  ForEachLine(r.Text, [&](std::string_view line) { t.Escaped("Line", line); });
+  for (const std::string& line : SplitLines(r.Text)) t.Escaped("Line", line);
   t.Close("Text");
   return t.Tail(r).Take();
 }
@@ -176,7 +162,7 @@ std::string FormatResult(const _int_GETDRSTATUS_result& r) {
 std::string FormatResult(const _int_EJREPORT_result& r) {
   ResultText t;
   t.Open("Text");
-  ForEachLine(r.Text, [&](std::string_view line) { t.Escaped("Line", line).Break(); });
+  for (const std::string& line : SplitLines(r.Text)) t.Escaped("Line", line).Break();
   t.Close("Text").Break();
   return t.Tail(r).Take();
 }
@@ -249,13 +235,12 @@ std::string FormatResult(const _int_GETEJFILES_result& r) {
 
 std::string EncodePaymentNetwork(zqPaymentNetwork aValue) {
   static constexpr std::array<const char*, 44> kTexts = {
-      "bank",       "cheque",     "visa",       "amex",      "mastercard", "jcb",
-      "cup",        "diners",     "maestro",    "NHS",       "edenred",    "day",
-      "sodexo",     "pellegrini", "bluticket",  "jakala",    "miglunch",   "alipay",
-      "discover",   "doku",       "dragonpay",  "molpay",    "vpay",       "amazonpay",
-      "applepay",   "samsungpay", "paypal",     "yandex",    "quiticket",  "repas",
-      "ristomat",   "agape",      "lunchtime",  "quiwelfare", "ep",        "cir",
-      "gemeaz",     "satispay",   "jiffy",      "bitcoin",   "tinaba",     "scalapay",
+      "bank",         "cheque",  "visa",      "amex",     "mastercard", "jcb",        "cup",
+      "diners",       "maestro", "NHS",       "edenred",  "day",        "sodexo",     "pellegrini",
+      "bluticket",    "jakala",  "miglunch",  "alipay",   "discover",   "doku",       "dragonpay",
+      "molpay",       "vpay",    "amazonpay", "applepay", "samsungpay", "paypal",     "yandex",
+      "quiticket",    "repas",   "ristomat",  "agape",    "lunchtime",  "quiwelfare", "ep",
+      "cir",          "gemeaz",  "satispay",  "jiffy",    "bitcoin",    "tinaba",     "scalapay",
       "unrecognized", "other"};
   return kTexts[static_cast<std::size_t>(aValue)];
 }

@@ -198,6 +198,21 @@ Int128 DivideHalfEven(Int128 aNumerator, Int128 aDenominator) {
   return quotient;
 }
 
+// As DivideHalfEven for values that fit in 64 bits (aDenominator not 0 nor -1).
+std::int64_t DivideHalfEven64(std::int64_t aNumerator, std::int64_t aDenominator) {
+  std::int64_t quotient = aNumerator / aDenominator;
+  const std::int64_t remainder = aNumerator % aDenominator;
+  const std::uint64_t twice = (remainder < 0 ? 0 - static_cast<std::uint64_t>(remainder)
+                                             : static_cast<std::uint64_t>(remainder)) *
+                              2;
+  const std::uint64_t divisor = aDenominator < 0 ? 0 - static_cast<std::uint64_t>(aDenominator)
+                                                 : static_cast<std::uint64_t>(aDenominator);
+  if (twice > divisor || (twice == divisor && (quotient % 2) != 0)) {
+    quotient += (aNumerator < 0) != (aDenominator < 0) ? -1 : 1;
+  }
+  return quotient;
+}
+
 }  // namespace
 
 Currency CurrencyAdd(Currency a, Currency b) {
@@ -217,11 +232,18 @@ Currency CurrencyNegate(Currency a) {
 }
 
 Currency CurrencyMultiply(Currency a, Currency b) {
+  // Most products fit in 64 bits; the wide division is only for the rest.
+  std::int64_t product = 0;
+  if (!__builtin_mul_overflow(a, b, &product)) return DivideHalfEven64(product, kCurrencyScale);
   return Narrow(DivideHalfEven(static_cast<Int128>(a) * b, kCurrencyScale));
 }
 
 Currency CurrencyDivide(Currency a, Currency b) {
   if (b == 0) throw Exception("Division by zero");
+  std::int64_t scaled = 0;
+  if (!__builtin_mul_overflow(a, kCurrencyScale, &scaled) && b != -1) {
+    return DivideHalfEven64(scaled, b);
+  }
   return Narrow(DivideHalfEven(static_cast<Int128>(a) * kCurrencyScale, b));
 }
 

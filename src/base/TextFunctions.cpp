@@ -31,20 +31,30 @@ std::string FormatDatePicture(DateTime aValue, std::string_view aPicture,
     while (i + run < aPicture.size() && (aPicture[i + run] | 0x20) == (c | 0x20)) ++run;
     switch (c | 0x20) {
       case 'd':
-        if (run == 1) out += std::to_string(p.day);
-        else if (run == 2) std::snprintf(buffer, sizeof buffer, "%02d", p.day), out += buffer;
-        else if (run == 3) out += aRegional.shortDayNames[weekday];
-        else out += aRegional.longDayNames[weekday];
+        if (run == 1)
+          out += std::to_string(p.day);
+        else if (run == 2)
+          std::snprintf(buffer, sizeof buffer, "%02d", p.day), out += buffer;
+        else if (run == 3)
+          out += aRegional.shortDayNames[weekday];
+        else
+          out += aRegional.longDayNames[weekday];
         break;
       case 'm':
-        if (run == 1) out += std::to_string(p.month);
-        else if (run == 2) std::snprintf(buffer, sizeof buffer, "%02d", p.month), out += buffer;
-        else if (run == 3) out += aRegional.shortMonthNames[static_cast<std::size_t>(p.month - 1)];
-        else out += aRegional.longMonthNames[static_cast<std::size_t>(p.month - 1)];
+        if (run == 1)
+          out += std::to_string(p.month);
+        else if (run == 2)
+          std::snprintf(buffer, sizeof buffer, "%02d", p.month), out += buffer;
+        else if (run == 3)
+          out += aRegional.shortMonthNames[static_cast<std::size_t>(p.month - 1)];
+        else
+          out += aRegional.longMonthNames[static_cast<std::size_t>(p.month - 1)];
         break;
       case 'y':
-        if (run <= 2) std::snprintf(buffer, sizeof buffer, "%02d", p.year % 100);
-        else std::snprintf(buffer, sizeof buffer, "%04d", p.year);
+        if (run <= 2)
+          std::snprintf(buffer, sizeof buffer, "%02d", p.year % 100);
+        else
+          std::snprintf(buffer, sizeof buffer, "%04d", p.year);
         out += buffer;
         break;
       case '/':
@@ -113,6 +123,22 @@ std::string_view LeftCharacters(std::string_view aUtf8, std::size_t aCount) {
     }
   }
   return aUtf8;
+}
+
+std::vector<std::string> SplitLines(std::string_view aText) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < aText.size()) {
+    const std::size_t end = aText.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(aText.substr(start));
+      break;
+    }
+    lines.emplace_back(aText.substr(start, end - start));
+    start = end + 1;
+    if (aText[end] == '\r' && start < aText.size() && aText[start] == '\n') ++start;
+  }
+  return lines;
 }
 
 std::string ReplaceAll(std::string aText, std::string_view aFrom, std::string_view aTo) {

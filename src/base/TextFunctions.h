@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/Currency.h"
 #include "base/DateTime.h"
@@ -40,6 +41,9 @@ bool SameText(std::string_view a, std::string_view b);
 // Number of characters (code points) of a UTF-8 text, and its first aCount characters.
 std::size_t CharacterCount(std::string_view aUtf8);
 std::string_view LeftCharacters(std::string_view aUtf8, std::size_t aCount);
+// The lines of a text split at CR LF, LF or CR; no lines for the empty text, and a final line
+// break does not start another line.
+std::vector<std::string> SplitLines(std::string_view aText);
 // Replaces every occurrence of aFrom by aTo.
 std::string ReplaceAll(std::string aText, std::string_view aFrom, std::string_view aTo);
 

@@ -27,7 +27,9 @@ void Position(std::string_view aText, std::ptrdiff_t aOffset, int& aLine, int& a
 
 std::unique_ptr<pugi::xml_document> ParseXmlDocument(std::string_view aXml) {
   auto document = std::make_unique<pugi::xml_document>();
-  constexpr unsigned kOptions = pugi::parse_default | pugi::parse_declaration;
+  // A value made only of blanks is kept (it is the single child of its element).
+  constexpr unsigned kOptions =
+      pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single;
   const pugi::xml_parse_result result =
       document->load_buffer(aXml.data(), aXml.size(), kOptions, pugi::encoding_utf8);
   if (!result) {
@@ -75,12 +77,24 @@ std::string EscapeXmlText(std::string_view aText) {
   out.reserve(aText.size() + aText.size() / 8);
   for (const char c : aText) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      default:
+        out += c;
+        break;
     }
   }
   return out;

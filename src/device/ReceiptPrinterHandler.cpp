@@ -21,13 +21,30 @@ void kReceiptPrinterHandler::Deserialize(std::string_view aXml,
                                          zqReceiptHandlerDocumentTypes aDocumentTypes) {
   fConnection.SetConnectTimeout(1000);
   const auto document = kDeviceHandler::Deserialize(aXml);
-  // The documents of the requested kinds are read here, in the fixed order receipt,
-  // non-fiscal receipt, display, drawer, EJ report, VAT table, X report, Z report,
-  // economic-activity and department tables, payment, receipt reference, EJ files.
-  (void)document;
-  (void)aDocumentTypes;
+  const pugi::xml_document& xml = *document;
+  // Only the requested kinds are read, in this fixed order.
+  const auto wanted = [aDocumentTypes](zqReceiptHandlerDocumentType aType) {
+    return (aDocumentTypes & aType) != 0;
+  };
+  if (wanted(dt_Receipt)) fReceipt->Deserialize(xml);
+  if (wanted(dt_NFReceipt)) fNFReceipt->Deserialize(xml);
+  if (wanted(dt_Display)) fCustomerDisplay->Deserialize(xml);
+  if (wanted(dt_Drawer)) fDrawer->Deserialize(xml);
+  if (wanted(dt_EJReport)) fEJReport->Deserialize(xml);
+  if (wanted(dt_VatTable)) fVATTable->Deserialize(xml);
+  if (wanted(dt_XReport)) fXReport->Deserialize(xml);
+  if (wanted(dt_ZReport)) fZReport->Deserialize(xml);
+  if (wanted(dt_DeptTable)) {
+    fEATable->Deserialize(xml);
+    fDeptTable->Deserialize(xml);
+  }
+  if (wanted(dt_Pay)) fPaymentReceipt->Deserialize(xml);
+  if (wanted(dt_ReceiptReference)) fReceiptReference->Deserialize(xml);
+  if (wanted(dt_EJFilesRequest)) fEJFilesRequest->Deserialize(xml);
 }
 
-void kReceiptPrinterHandler::ClearReceipt() { fReceipt = std::make_unique<kReceipt>(); }
+void kReceiptPrinterHandler::ClearReceipt() {
+  fReceipt = std::make_unique<kReceipt>();
+}
 
 }  // namespace zqrp

@@ -27,38 +27,46 @@ Enum Decode(std::string_view aText, const std::array<const char*, N>& aTexts,
 
 template <std::size_t N>
 std::string Encode(int aValue, const std::array<const char*, N>& aTexts) {
-  return aValue >= 0 && static_cast<std::size_t>(aValue) < N ? aTexts[static_cast<std::size_t>(aValue)]
-                                                              : std::string();
+  return aValue >= 0 && static_cast<std::size_t>(aValue) < N
+             ? aTexts[static_cast<std::size_t>(aValue)]
+             : std::string();
 }
 
 constexpr std::array<const char*, 5> kReceiptTypeIn = {"sale", "refund", "void", "invoicesale",
                                                        "invoicesalefromreceipt"};
 constexpr std::array<const char*, 5> kReceiptTypeOut = {"Sale", "Refund", "Void", "InvoiceSale",
                                                         "InvoiceSaleFromReceipt"};
-constexpr std::array<const char*, 18> kLineTypes = {
-    "productsale",        "productreturn",
-    "weightedproductsale", "vouchersale",
-    "voucherredeem",      "giftcardsale",
-    "giftcardredeem",     "subtotal",
-    "text",               "discountamount",
-    "discountpercentage", "discountamountonsubtotal",
-    "discountpercentageonsubtotal", "markupamount",
-    "markuppercentage",   "markupamountonsubtotal",
-    "markuppercentageonsubtotal", "collectamount"};
+constexpr std::array<const char*, 18> kLineTypes = {"productsale",
+                                                    "productreturn",
+                                                    "weightedproductsale",
+                                                    "vouchersale",
+                                                    "voucherredeem",
+                                                    "giftcardsale",
+                                                    "giftcardredeem",
+                                                    "subtotal",
+                                                    "text",
+                                                    "discountamount",
+                                                    "discountpercentage",
+                                                    "discountamountonsubtotal",
+                                                    "discountpercentageonsubtotal",
+                                                    "markupamount",
+                                                    "markuppercentage",
+                                                    "markupamountonsubtotal",
+                                                    "markuppercentageonsubtotal",
+                                                    "collectamount"};
 constexpr std::array<const char*, 12> kPaymentTypes = {
-    "cash",     "cheque",           "creditcard",       "debitcard",
-    "credit",   "creditonproducts", "creditonservices", "giftcard",
-    "voucher",  "mealvoucher",      "nhscard",          "change"};
+    "cash",    "cheque",           "creditcard",       "debitcard",
+    "credit",  "creditonproducts", "creditonservices", "giftcard",
+    "voucher", "mealvoucher",      "nhscard",          "change"};
 constexpr std::array<const char*, 2> kTaxTypeIn = {"vat", "salestax"};
 constexpr std::array<const char*, 2> kTaxTypeOut = {"VAT", "SalesTax"};
 constexpr std::array<const char*, 4> kReferenceTypeOut = {"OriginalReceipt", "EFTReceipt",
                                                           "NotAvailable", "Empties"};
 constexpr std::array<const char*, 3> kCustomerIdTypes = {"", "passport", "nationalid"};
 constexpr std::array<const char*, 4> kAlignments = {"", "right", "center", "left"};
-constexpr std::array<const char*, 8> kBarcodeTypes = {"ean13", "ean8",  "code39", "code128",
-                                                      "qrcode", "upca", "upce",
-                                                      "interleaved2of5"};
-constexpr std::array<const char*, 8> kEffects = {"bold",       "italic",      "underline",
+constexpr std::array<const char*, 8> kBarcodeTypes = {
+    "ean13", "ean8", "code39", "code128", "qrcode", "upca", "upce", "interleaved2of5"};
+constexpr std::array<const char*, 8> kEffects = {"bold",         "italic",      "underline",
                                                  "doubleheight", "doublewidth", "doublesize",
                                                  "invertcolors", "condensed"};
 constexpr std::array<const char*, 2> kImageSources = {"resource", "filesystem"};
@@ -75,20 +83,35 @@ struct ChildText {
   std::string text;
 };
 
-ChildText ReadChild(const pugi::xml_node& aParent, const char* aName, const char* aKind) {
+// Appends the text of an element; false when it holds child elements.
+bool AppendText(const pugi::xml_node& aElement, std::string& aText, bool& aHasText) {
+  // The usual case: one text node.
+  const pugi::xml_node first = aElement.first_child();
+  if (first && !first.next_sibling() && first.type() == pugi::node_pcdata) {
+    aText += first.value();
+    aHasText = true;
+    return true;
+  }
+  for (const pugi::xml_node part : aElement.children()) {
+    if (part.type() == pugi::node_element) return false;
+    if (part.type() == pugi::node_pcdata || part.type() == pugi::node_cdata) {
+      aText += part.value();
+      aHasText = true;
+    }
+  }
+  return true;
+}
+
+constexpr const char* kElementContent = "The element holds child elements instead of text";
+
+ChildText ReadChild(const kXmlLookup& aParent, const char* aName, const char* aKind) {
   ChildText result;
   const pugi::xml_node child = aParent.child(aName);
   if (!child) return result;
   result.present = true;
-  for (const pugi::xml_node part : child.children()) {
-    if (part.type() == pugi::node_element) {
-      throw Exception(std::string("Error in processing node ") + aName + " as " + aKind +
-                      ".\r\nThe element holds child elements instead of text");
-    }
-    if (part.type() == pugi::node_pcdata || part.type() == pugi::node_cdata) {
-      result.text += part.value();
-      result.hasText = true;
-    }
+  if (!AppendText(child, result.text, result.hasText)) {
+    throw Exception(std::string("Error in processing node ") + aName + " as " + aKind + ".\r\n" +
+                    kElementContent);
   }
   result.hasText = result.hasText && !result.text.empty();
   return result;
@@ -105,8 +128,7 @@ void ChangeEncoding(pugi::xml_node aNode, bool aGreek, int aAnsiCodePage) {
       ChangeEncoding(child, aGreek, aAnsiCodePage);
     } else if (*child.value() != '\0') {
       const std::string bytes = platform::EncodeToCodePage(child.value(), aAnsiCodePage);
-      child.set_value(
-          platform::DecodeFromCodePage(bytes, aGreek ? 1253 : aAnsiCodePage).c_str());
+      child.set_value(platform::DecodeFromCodePage(bytes, aGreek ? 1253 : aAnsiCodePage).c_str());
     }
   }
 }
@@ -246,11 +268,11 @@ std::int32_t krptUtil::TextToInteger(std::string_view aText) {
   return value;
 }
 
-std::string krptUtil::GetNodeValueAsString(const pugi::xml_node& aParent, const char* aName) {
+std::string krptUtil::GetNodeValueAsString(const kXmlLookup& aParent, const char* aName) {
   return ReadChild(aParent, aName, "string").text;
 }
 
-bool krptUtil::GetNodeValueAsBoolean(const pugi::xml_node& aParent, const char* aName,
+bool krptUtil::GetNodeValueAsBoolean(const kXmlLookup& aParent, const char* aName,
                                      bool aDefaultValue) {
   const ChildText child = ReadChild(aParent, aName, "boolean");
   if (!child.present) return aDefaultValue;
@@ -261,7 +283,7 @@ bool krptUtil::GetNodeValueAsBoolean(const pugi::xml_node& aParent, const char* 
   return value;
 }
 
-std::int32_t krptUtil::GetNodeValueAsInteger(const pugi::xml_node& aParent, const char* aName) {
+std::int32_t krptUtil::GetNodeValueAsInteger(const kXmlLookup& aParent, const char* aName) {
   const ChildText child = ReadChild(aParent, aName, "integer");
   if (!child.hasText) return 0;
   std::int32_t value = 0;
@@ -271,7 +293,7 @@ std::int32_t krptUtil::GetNodeValueAsInteger(const pugi::xml_node& aParent, cons
   return value;
 }
 
-Currency krptUtil::GetNodeValueAsCurrency(const pugi::xml_node& aParent, const char* aName) {
+Currency krptUtil::GetNodeValueAsCurrency(const kXmlLookup& aParent, const char* aName) {
   const ChildText child = ReadChild(aParent, aName, "currency");
   if (!child.hasText) return 0;
   Currency value = 0;
@@ -281,7 +303,7 @@ Currency krptUtil::GetNodeValueAsCurrency(const pugi::xml_node& aParent, const c
   return value;
 }
 
-DateTime krptUtil::GetNodeValueAsDate(const pugi::xml_node& aParent, const char* aName) {
+DateTime krptUtil::GetNodeValueAsDate(const kXmlLookup& aParent, const char* aName) {
   const ChildText child = ReadChild(aParent, aName, "date");
   if (!child.present) return {};
   try {
@@ -291,7 +313,7 @@ DateTime krptUtil::GetNodeValueAsDate(const pugi::xml_node& aParent, const char*
   }
 }
 
-DateTime krptUtil::GetNodeValueAsDateTime(const pugi::xml_node& aParent, const char* aName) {
+DateTime krptUtil::GetNodeValueAsDateTime(const kXmlLookup& aParent, const char* aName) {
   const ChildText child = ReadChild(aParent, aName, "datetime");
   if (!child.present) return {};
   try {
@@ -299,6 +321,13 @@ DateTime krptUtil::GetNodeValueAsDateTime(const pugi::xml_node& aParent, const c
   } catch (const Exception& e) {
     Fail(aName, "datetime", e.what());
   }
+}
+
+std::string krptUtil::GetElementText(const pugi::xml_node& aElement) {
+  std::string text;
+  bool hasText = false;
+  if (!AppendText(aElement, text, hasText)) Fail(aElement.name(), "string", kElementContent);
+  return text;
 }
 
 pugi::xml_node krptUtil::AddNode(pugi::xml_node aParentNode, const char* aNodeName,
@@ -316,14 +345,33 @@ std::string krptUtil::NormalizeText(std::string_view aText) {
   for (std::size_t pos = 0; pos < aText.size();) {
     const char32_t c = platform::NextCodePoint(aText, pos);
     switch (c) {
-      case 0x00C0: mapped += 'A'; break;
-      case 0x00D9: mapped += 'U'; break;
-      case 0x00C8: case 0x00C9: mapped += 'E'; break;
-      case 0x00D2: case 0x00D6: mapped += 'O'; break;
-      case 0x00C7: mapped += 'C'; break;
-      case 0x00CF: case 0x00CC: mapped += 'I'; break;
-      case 0x20AC: mapped += 'E'; break;
-      default: platform::AppendUtf8(mapped, c); break;
+      case 0x00C0:
+        mapped += 'A';
+        break;
+      case 0x00D9:
+        mapped += 'U';
+        break;
+      case 0x00C8:
+      case 0x00C9:
+        mapped += 'E';
+        break;
+      case 0x00D2:
+      case 0x00D6:
+        mapped += 'O';
+        break;
+      case 0x00C7:
+        mapped += 'C';
+        break;
+      case 0x00CF:
+      case 0x00CC:
+        mapped += 'I';
+        break;
+      case 0x20AC:
+        mapped += 'E';
+        break;
+      default:
+        platform::AppendUtf8(mapped, c);
+        break;
     }
   }
   mapped = ReplaceAll(std::move(mapped), "TOTALE", "TOT.");

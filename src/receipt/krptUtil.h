@@ -7,6 +7,7 @@
 
 #include "base/Currency.h"
 #include "base/DateTime.h"
+#include "base/XmlLookup.h"
 #include "receipt/ReceiptEnums.h"
 
 namespace zqrp {
@@ -46,14 +47,18 @@ class krptUtil {
   static zqEJReportDestination DecodeEJReportDestination(std::string_view aText);
   static zqEJFilesRequestType DecodeEJRequestType(std::string_view aText);
 
-  // Readers of the text of the first child element named aName (exact match).
-  static std::string GetNodeValueAsString(const pugi::xml_node& aParent, const char* aName);
-  static bool GetNodeValueAsBoolean(const pugi::xml_node& aParent, const char* aName,
+  // Readers of the text of the first child element named aName (exact match). The parent is an
+  // element, or an indexed lookup of one when many values of it are read.
+  static std::string GetNodeValueAsString(const kXmlLookup& aParent, const char* aName);
+  static bool GetNodeValueAsBoolean(const kXmlLookup& aParent, const char* aName,
                                     bool aDefaultValue);
-  static std::int32_t GetNodeValueAsInteger(const pugi::xml_node& aParent, const char* aName);
-  static Currency GetNodeValueAsCurrency(const pugi::xml_node& aParent, const char* aName);
-  static DateTime GetNodeValueAsDate(const pugi::xml_node& aParent, const char* aName);
-  static DateTime GetNodeValueAsDateTime(const pugi::xml_node& aParent, const char* aName);
+  static std::int32_t GetNodeValueAsInteger(const kXmlLookup& aParent, const char* aName);
+  static Currency GetNodeValueAsCurrency(const kXmlLookup& aParent, const char* aName);
+  static DateTime GetNodeValueAsDate(const kXmlLookup& aParent, const char* aName);
+  static DateTime GetNodeValueAsDateTime(const kXmlLookup& aParent, const char* aName);
+
+  // The text of an element; raises the string reader's error when it holds elements.
+  static std::string GetElementText(const pugi::xml_node& aElement);
 
   // Appends an element named aNodeName holding aNodeValue as the last child of aParentNode.
   static pugi::xml_node AddNode(pugi::xml_node aParentNode, const char* aNodeName,

@@ -28,18 +28,23 @@ std::string E(const char* aName, const std::string& aValue = "") {
 struct ResetDocument {
   const char* exportName;
   std::string head;
+  std::string message;  // the answer to a request without documents
 };
 
 std::vector<ResetDocument> ResetDocuments() {
   const std::string shortHead;
   const std::string b = "False";
   return {
-      {"PRINTFR", E("ReceiptDateTime", kDateZero) + E("ReceiptNumber") + E("DeviceSerialNumber") +
-                      E("EJNumber") + E("EJClosingNumber") + E("ServerSerialNumber") +
-                      E("ReceiptText") + E("ReceiptImage") + E("InvoiceNumber") +
-                      E("InvoiceDateTime", kDateZero) + E("MessageText")},
-      {"PRINTXR", E("XReportDateTime", kDateZero) + E("XReportNumber") + E("DeviceSerialNumber") +
-                      E("ServerSerialNumber") + E("EJNumber") + E("EJClosingNumber")},
+      {"PRINTFR",
+       E("ReceiptDateTime", kDateZero) + E("ReceiptNumber") + E("DeviceSerialNumber") +
+           E("EJNumber") + E("EJClosingNumber") + E("ServerSerialNumber") + E("ReceiptText") +
+           E("ReceiptImage") + E("InvoiceNumber") + E("InvoiceDateTime", kDateZero) +
+           E("MessageText"),
+       "Receipt node not found"},
+      {"PRINTXR",
+       E("XReportDateTime", kDateZero) + E("XReportNumber") + E("DeviceSerialNumber") +
+           E("ServerSerialNumber") + E("EJNumber") + E("EJClosingNumber"),
+       kNotOpened},
       {"PRINTZR",
        E("ZReportDateTime", kDateZero) + E("ZReportNumber") + E("DeviceSerialNumber") +
            E("ServerSerialNumber") + E("EJNumber") + E("EJClosingNumber") +
@@ -49,43 +54,47 @@ std::vector<ResetDocument> ResetDocuments() {
            "<DayDiscountsAmount>0</DayDiscountsAmount><DayReturnsAmount>0</DayReturnsAmount>"
            "<DayRefundsAmount>0</DayRefundsAmount><DayVoidsAmount>0</DayVoidsAmount>"
            "<DayReceiptsNumber>0</DayReceiptsNumber><DayRefundsNumber>0</DayRefundsNumber>"
-           "<Text></Text>"},
-      {"PRINTNFR", E("NFReceiptDateTime", kDateZero) + E("NFReceiptNumber")},
-      {"DISPLAY", shortHead},
-      {"OPENDR", shortHead},
-      {"GETSTATUS", E("DayOpened", b) + E("DateTime", kDateZero) + E("PaperEnd", b) +
-                        E("PaperNearEnd", b) + E("CoverOpen", b) + E("FiscalReceiptOpen", b) +
-                        E("ReceiptOpen", b) + E("TrainingMode", b) + E("FirmwareVersion") +
-                        E("SerialNumber") + E("FiscalMode")},
-      {"SETDATETIME", E("DateTime", kDateZero)},
-      {"OPEN", E("Handle", "0")},
-      {"CLOSE", shortHead},
-      {"GETDRSTATUS", E("IsOpen", b)},
-      {"SET", shortHead},
-      {"EJREPORT", "<Text></Text>\r\n"},
-      {"GETVATTABLE", "<VATTable>\r\n</VATTable>\r\n"},
-      {"SETVATTABLE", shortHead},
-      {"GETDEPTTABLE", "<DeptTable>\r\n</DeptTable>\r\n"},
-      {"SETDEPTTABLE", shortHead},
-      {"PAY", E("DeviceId") + E("PaymentDateTime", kDateZero) + E("PaymentNumber") +
-                  E("PaymentAmount", "0") + E("PaymentCurrency") + E("ExchangeRate", "0") +
-                  E("PaymentAmountCurrency", "0") + E("MaskedPAN") + E("PaymentNetwork", "other") +
-                  E("TransactionType", "OTHER") + E("AuthCode") + E("TraceAuditId") +
-                  E("RawResponse") + E("ReceiptText")},
-      {"REPRINTFR", shortHead},
+           "<Text></Text>",
+       kNotOpened},
+      {"PRINTNFR", E("NFReceiptDateTime", kDateZero) + E("NFReceiptNumber"),
+       "NFReceipt node not found"},
+      {"DISPLAY", shortHead, "Display node not found"},
+      {"OPENDR", shortHead, "Drawer node not found"},
+      {"GETSTATUS",
+       E("DayOpened", b) + E("DateTime", kDateZero) + E("PaperEnd", b) + E("PaperNearEnd", b) +
+           E("CoverOpen", b) + E("FiscalReceiptOpen", b) + E("ReceiptOpen", b) +
+           E("TrainingMode", b) + E("FirmwareVersion") + E("SerialNumber") + E("FiscalMode"),
+       kNotOpened},
+      {"SETDATETIME", E("DateTime", kDateZero), kNotOpened},
+      {"OPEN", E("Handle", "0"), "Fiscal Printer Driver [NO_SUCH_DRIVER] not registered."},
+      {"CLOSE", shortHead, kNotOpened},
+      {"GETDRSTATUS", E("IsOpen", b), "Drawer node not found"},
+      {"SET", shortHead, kNotOpened},
+      {"EJREPORT", "<Text></Text>\r\n", "EJReport node not found"},
+      {"GETVATTABLE", "<VATTable>\r\n</VATTable>\r\n", kNotOpened},
+      {"SETVATTABLE", shortHead, "VATTable node not found"},
+      {"GETDEPTTABLE", "<DeptTable>\r\n</DeptTable>\r\n", kNotOpened},
+      {"SETDEPTTABLE", shortHead, "DeptTable node not found"},
+      {"PAY",
+       E("DeviceId") + E("PaymentDateTime", kDateZero) + E("PaymentNumber") +
+           E("PaymentAmount", "0") + E("PaymentCurrency") + E("ExchangeRate", "0") +
+           E("PaymentAmountCurrency", "0") + E("MaskedPAN") + E("PaymentNetwork", "other") +
+           E("TransactionType", "OTHER") + E("AuthCode") + E("TraceAuditId") + E("RawResponse") +
+           E("ReceiptText"),
+       "Payment node not found"},
+      {"REPRINTFR", shortHead, "ReceiptReference node not found"},
       {"GETLOTTERYRCPTSTATUS",
-       E("CorrectlySent", b) + E("StatusCode") + E("StatusDescription") + E("ReferenceId")},
-      {"GETEJFILES", E("FilesCount", "0")},
+       E("CorrectlySent", b) + E("StatusCode") + E("StatusDescription") + E("ReferenceId"),
+       "ReceiptReference node not found"},
+      {"GETEJFILES", E("FilesCount", "0"), "EJRequest node not found"},
   };
 }
 
 TEST(Exports, EveryExportAnswersItsResetDocumentOnFailure) {
+  // Without its document an export fails while reading the request; without a handle, when it
+  // looks for the device.
   for (const ResetDocument& doc : ResetDocuments()) {
-    // OPEN and PAY may create a device, so they fail on the driver name instead.
-    const bool creates =
-        std::string(doc.exportName) == "OPEN" || std::string(doc.exportName) == "PAY";
-    const std::string message =
-        creates ? "Fiscal Printer Driver [NO_SUCH_DRIVER] not registered." : kNotOpened;
+    const std::string& message = doc.message;
     const Result result =
         Call(doc.exportName, "<Request><Driver>NO_SUCH_DRIVER</Driver></Request>");
     EXPECT_EQ(result.status, -1) << doc.exportName;
@@ -101,7 +110,9 @@ TEST(Exports, FrameMessages) {
     const char* message;
   };
   const Case cases[] = {
-      {"PRINTFR", "<r/>", kNotOpened},
+      {"PRINTXR", "<r/>", kNotOpened},
+      {"PRINTFR", "<r><Receipt><Type>Sale</Type><Lines/><Taxes/><Payments/></Receipt></r>",
+       kNotOpened},
       {"GETSTATUS", "<r><Handle>1</Handle></r>", "Printer Handle not found"},
       {"OPEN", "<r><Handle>5</Handle><Driver>ZQRP_GENERIC_10</Driver></r>",
        "Printer Handle not found"},
@@ -144,7 +155,30 @@ TEST(Exports, CodePageParameterRereadsWesternTextAsGreek) {
 
 TEST(Exports, OwnDeclarationIsAcceptedOnWesternSystems) {
   const Result result = Call("PRINTFR", "<?xml version=\"1.0\" encoding=\"utf-8\"?><r/>");
-  EXPECT_EQ(result.error, kNotOpened);
+  EXPECT_EQ(result.error, "Receipt node not found");
+}
+
+TEST(Exports, MalformedReceiptFailsWhileReading) {
+  struct Case {
+    std::string receipt;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"<Type>Sale</Type><Taxes/><Payments/>", "Unable to find Lines node "},
+      {"<Type>Gift</Type><Lines/><Taxes/><Payments/>", "ReceiptType gift is invalid"},
+      {"<Type>Sale</Type><Lines><ProductSale><Amount>12,50</Amount></ProductSale></Lines>"
+       "<Taxes/><Payments/>",
+       "Error in processing node Amount as currency.\r\n'12,50' is not a valid currency value"},
+      {"<Type>Sale</Type><Lines><Product/></Lines><Taxes/><Payments/>",
+       "LineType product is invalid"},
+  };
+  for (const Case& c : cases) {
+    const Result result =
+        Call("PRINTFR", "<r><Handle>1</Handle><Receipt>" + c.receipt + "</Receipt></r>");
+    EXPECT_EQ(result.status, -1);
+    EXPECT_EQ(result.error, c.message);
+    EXPECT_EQ(result.output.rfind("<ReceiptDateTime>1899-12-30T00:00:00</ReceiptDateTime>", 0), 0u);
+  }
 }
 
 TEST(Exports, BadRequestsAnswerAClearError) {
@@ -193,7 +227,7 @@ TEST(Exports, HugeRequestIsHandled) {
   xml += "</Note><CP>it</CP></Parameters></r>";
   const Result result = Call("PRINTFR", xml);
   EXPECT_EQ(result.status, -1);
-  EXPECT_EQ(result.error, kNotOpened);
+  EXPECT_EQ(result.error, "Receipt node not found");
 }
 
 TEST(Exports, VersionAlwaysSucceeds) {
@@ -345,7 +379,7 @@ TEST(GreekCodePage, DeclarationGoesInFrontOfSomeRequests) {
   const Result printxr = Call("PRINTXR", declared);
   EXPECT_EQ(printxr.error, kNotOpened);
   // A request without its own declaration is read as sent.
-  EXPECT_EQ(Call("PRINTNFR", "<r/>").error, kNotOpened);
+  EXPECT_EQ(Call("PRINTNFR", "<r/>").error, "NFReceipt node not found");
   EXPECT_EQ(Call("REPRINTFR", declared).error.rfind("XML parse error", 0), 0u);
   EXPECT_EQ(Call("PRINTZR", declared).error.rfind("XML parse error", 0), 0u);
   // Greek text survives the round trip through code page 1253.

@@ -127,9 +127,11 @@ class CallFrame : public ::testing::Test {
     return "<r><Driver>" + std::string(kDriver) + "</Driver><Parameters>" + aParameters +
            "</Parameters></r>";
   }
+  // A request for the device with every document the exports under test need.
   static std::string WithHandle(int aHandle, const std::string& aParameters = "") {
     return "<r><Handle>" + std::to_string(aHandle) + "</Handle><Parameters>" + aParameters +
-           "</Parameters></r>";
+           "</Parameters><Receipt><Type>Sale</Type><Lines/><Taxes/><Payments/></Receipt>"
+           "<Payment/><Drawer/><Display/></r>";
   }
   static int HandleOf(const CallOutcome& aOutcome) {
     const auto start = aOutcome.fOutput.find("<Handle>") + 8;
@@ -175,13 +177,14 @@ TEST_F(CallFrame, FrameMessages) {
     std::string message;
   };
   const Case cases[] = {
-      {"PRINTFR", "<r/>", "Fiscal Printer has not previously opened"},
+      {"PRINTXR", "<r/>", "Fiscal Printer has not previously opened"},
+      {"PRINTFR", "<r/>", "Receipt node not found"},
       {"GETSTATUS", "<r><Handle>-3</Handle></r>", "Fiscal Printer has not previously opened"},
       {"OPEN", "<r><Handle>999999</Handle></r>", "Printer Handle not found"},
       {"CLOSE", "<r><Handle>999999</Handle></r>", "Printer Handle not found"},
       {"OPEN", "<r><Driver>fake_frame_driver</Driver></r>",
        "Fiscal Printer Driver [fake_frame_driver] not registered."},
-      {"PAY", "<r/>", "Fiscal Printer Driver [] not registered."},
+      {"PAY", "<r><Payment/></r>", "Fiscal Printer Driver [] not registered."},
   };
   for (const Case& c : cases) {
     const CallOutcome outcome = Call(c.exportName, c.xml);
@@ -247,7 +250,8 @@ TEST_F(CallFrame, FailedOpenAndFailuresAfterOpen) {
 
 TEST_F(CallFrame, PayCreatesADeviceWithoutOpeningIt) {
   const int before = FakeDevice::sAlive;
-  const CallOutcome paid = Call("PAY", Open());
+  const CallOutcome paid =
+      Call("PAY", "<r><Driver>" + std::string(kDriver) + "</Driver><Payment/></r>");
   EXPECT_EQ(paid.fStatus, 0);
   EXPECT_EQ(FakeDevice::sAlive, before + 1);
   EXPECT_EQ(paid.fOutput.find("<Handle>"), std::string::npos);

@@ -271,5 +271,24 @@ TEST(XmlTest, SerializesWithCrLf) {
   }
 }
 
+TEST(TextFunctions, SplitLines) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"one", {"one"}},
+      {"one\n", {"one"}},
+      {"\n", {""}},
+      {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+      {"a\n\nb", {"a", "", "b"}},
+      {"a\n\r\nb", {"a", "", "b"}},
+      {"a\r\rb\r\n", {"a", "", "b"}},
+      {"a\n\n", {"a", ""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitLines(c.text), c.lines) << c.text;
+}
+
 }  // namespace
 }  // namespace zqrp

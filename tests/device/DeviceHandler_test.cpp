@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
 #include "base/Exception.h"
 #include "base/Xml.h"
 
@@ -10,12 +11,7 @@ namespace {
 
 std::string ErrorOf(const char* aXml) {
   kReceiptPrinterHandler handler;
-  try {
-    handler.Deserialize(aXml, 0);
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "(no error)";
+  return test::ErrorOf([&] { handler.Deserialize(aXml, 0); });
 }
 
 TEST(kDeviceHandler, DefaultsWithoutConnection) {

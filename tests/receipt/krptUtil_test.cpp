@@ -4,19 +4,13 @@
 
 #include <functional>
 
+#include "TestSupport.h"
 #include "base/Exception.h"
 
 namespace zqrp {
 namespace {
 
-std::string ErrorOf(const std::function<void()>& aCall) {
-  try {
-    aCall();
-  } catch (const Exception& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using test::ErrorOf;
 
 TEST(krptUtilCodecs, DecodersLowerCaseTheirInputAndNameItInErrors) {
   EXPECT_EQ(krptUtil::DecodeReceiptType("Refund"), rt_Refund);
