@@ -122,14 +122,21 @@ ChildText ReadChild(const kXmlLookup& aParent, const char* aName, const char* aK
                   aCause);
 }
 
+// Walks the subtree without recursion, so that deeply nested input cannot exhaust the stack.
 void ChangeEncoding(pugi::xml_node aNode, bool aGreek, int aAnsiCodePage) {
-  for (pugi::xml_node child = aNode.first_child(); child; child = child.next_sibling()) {
-    if (child.first_child()) {
-      ChangeEncoding(child, aGreek, aAnsiCodePage);
-    } else if (*child.value() != '\0') {
-      const std::string bytes = platform::EncodeToCodePage(child.value(), aAnsiCodePage);
-      child.set_value(platform::DecodeFromCodePage(bytes, aGreek ? 1253 : aAnsiCodePage).c_str());
+  pugi::xml_node node = aNode.first_child();
+  while (node) {
+    if (node.first_child()) {
+      node = node.first_child();
+      continue;
     }
+    if (*node.value() != '\0') {
+      const std::string bytes = platform::EncodeToCodePage(node.value(), aAnsiCodePage);
+      node.set_value(platform::DecodeFromCodePage(bytes, aGreek ? 1253 : aAnsiCodePage).c_str());
+    }
+    while (node && node != aNode && !node.next_sibling()) node = node.parent();
+    if (!node || node == aNode) break;
+    node = node.next_sibling();
   }
 }
 

@@ -300,6 +300,13 @@ TEST(RequestCodePage, GreekConversionOnlyWhenCpIsGiven) {
   // CP must sit directly in Parameters of the document element.
   const std::string nested = "<r><X><Parameters><CP>gr</CP></Parameters></X><T>\xC3\x81</T></r>";
   EXPECT_EQ(ApplyRequestCodePage(nested, 1252), nested);
+  // Deep nesting is walked without recursion.
+  std::string deep = "<r><Parameters><CP>gr</CP></Parameters>";
+  for (int i = 0; i < 200000; ++i) deep += "<n>";
+  deep += "\xC3\x81";
+  for (int i = 0; i < 200000; ++i) deep += "</n>";
+  deep += "</r>";
+  EXPECT_NE(ApplyRequestCodePage(deep, 1252).find("<n>\xCE\x91</n>"), std::string::npos);
   // Another code page changes only the serialisation.
   EXPECT_EQ(
       ApplyRequestCodePage("<r> <Parameters><CP>it</CP></Parameters><T>\xC3\x81</T></r>", 1252),
