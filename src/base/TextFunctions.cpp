@@ -17,6 +17,25 @@ std::string GetToken(std::string_view aText, int aIndex, char aDelimiter, bool a
   return std::string(aText.substr(start, end == std::string_view::npos ? end : end - start));
 }
 
+std::string FormatDecimal(Currency aValue, int aDecimals,
+                          const platform::RegionalSettings& aRegional, bool aGrouping) {
+  const std::string plain = ZeroPaddedNumber(aValue, 0, aDecimals, ".", false);
+  const bool negative = !plain.empty() && plain[0] == '-';
+  const std::string_view digits = std::string_view(plain).substr(negative ? 1 : 0);
+  const auto point = digits.find('.');
+  const std::string_view integer = digits.substr(0, point);
+  std::string out = negative ? "-" : "";
+  for (std::size_t i = 0; i < integer.size(); ++i) {
+    if (aGrouping && i > 0 && (integer.size() - i) % 3 == 0) out += aRegional.thousandSeparator;
+    out += integer[i];
+  }
+  if (point != std::string_view::npos) {
+    out += aRegional.decimalSeparator;
+    out += digits.substr(point + 1);
+  }
+  return out;
+}
+
 std::string FormatDatePicture(DateTime aValue, std::string_view aPicture,
                               const platform::RegionalSettings& aRegional) {
   const DateTime::Parts p = aValue.Decode();

@@ -25,6 +25,11 @@ inline std::string CurrencyToPointText(Currency aAmount) {
   return CurrencyToText(aAmount);
 }
 
+// An amount with aDecimals decimals (halves away from zero) in the regional form: the regional
+// decimal separator and, when aGrouping, thousands grouped with the regional separator.
+std::string FormatDecimal(Currency aValue, int aDecimals,
+                          const platform::RegionalSettings& aRegional, bool aGrouping = true);
+
 // A date in a date picture (d, dd, ddd, dddd, m, mm, mmm, mmmm, yy, yyyy; "/" is the regional
 // date separator; text in double or single quotes is copied).
 std::string FormatDatePicture(DateTime aValue, std::string_view aPicture,

@@ -12,6 +12,8 @@
 
 namespace zqrp {
 
+class kIOHandler;
+
 // The device part of a request: driver, handle, connection and named parameters.
 class kDeviceHandler {
  public:
@@ -32,6 +34,10 @@ class kDeviceHandler {
 
   // The device part as an XML document.
   std::string Serialize() const;
+
+  // The transport of the connection type, logging to aLogDir under the name Driver + "_" +
+  // LogId. Raises Exception when that name could leave the folder or the type is not available.
+  std::unique_ptr<kIOHandler> CreateIOHandler(const std::string& aLogDir) const;
 
   std::string fType;
   std::string fDriver;

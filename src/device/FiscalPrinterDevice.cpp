@@ -1,8 +1,12 @@
 #include "device/FiscalPrinterDevice.h"
 
+#include <filesystem>
+
 #include "base/Application.h"
+#include "base/Exception.h"
 #include "base/TextFunctions.h"
 #include "platform/Settings.h"
+#include "receipt/krptUtil.h"
 
 namespace zqrp {
 
@@ -10,6 +14,241 @@ std::string kFiscalPrinterDevice::GetDriverVersion() {
   const tZQ_ApplicationInfo& info = tZQ_ApplicationInfo::Library();
   return "Version " + info.fVersion + " - " +
          FormatShortDate(info.fReleaseDate, platform::Settings::Current().regional);
+}
+
+kFiscalPrinterDevice::kFiscalPrinterDevice(kReceiptPrinterHandler& aHandler)
+    : fRegional(platform::Settings::Current().regional) {
+  const std::string logFolder =
+      (std::filesystem::path(platform::Settings::Current().home) / "LogFiles" / "FiscalPrinter")
+          .string();
+  fIOHandler = aHandler.CreateIOHandler(logFolder);
+  fRTServerActive = aHandler.GetBooleanParameter("RTServer");
+  // Signing by an RT server and rewriting by a fiscal processor are not part of this build: a
+  // device asked for them refuses to open rather than print receipts that nobody signs.
+  if (fRTServerActive) throw Exception("RT server support is not available");
+  if (!aHandler.GetParameter("Processor").empty()) {
+    throw Exception("Fiscal processor support is not available");
+  }
+  AddPrintSection(fpps_Lines);
+  AddPrintSection(fpps_Payments);
+  AddPrintSection(fpps_TrailerMessages);
+  fIOHandler->SetVersion(GetDriverVersion());
+}
+
+kFiscalPrinterDevice::~kFiscalPrinterDevice() = default;
+
+void kFiscalPrinterDevice::AddPrintSection(zqFiscalPrinterPrintSection aSection) {
+  for (const auto section : fPrintSequence) {
+    if (section == aSection) return;
+  }
+  fPrintSequence.push_back(aSection);
+}
+
+std::string kFiscalPrinterDevice::FitText(std::string_view aText, std::int32_t aWidth) {
+  if (aWidth <= 0) return {};
+  const auto width = static_cast<std::size_t>(aWidth);
+  std::string text(LeftCharacters(aText, width));
+  const std::size_t count = CharacterCount(text);
+  if (count < width) text.append(width - count, ' ');
+  return text;
+}
+
+void kFiscalPrinterDevice::Pub_Open(kReceiptPrinterHandler&, _int_OPEN_result& aResult) {
+  Prologue("Open", aResult);
+  fIOHandler->Connect();
+  Epilogue(aResult);
+}
+
+void kFiscalPrinterDevice::Pub_Close(kReceiptPrinterHandler&, _int_CLOSE_result& aResult) {
+  Prologue("Close", aResult);
+  fIOHandler->Disconnect();
+  Epilogue(aResult);
+}
+
+void kFiscalPrinterDevice::Pub_GetStatus(kReceiptPrinterHandler&, _int_GETSTATUS_result& aResult) {
+  Prologue("GetStatus", aResult);
+  GetDeviceStatus(aResult.DayOpened, aResult.DateTime, aResult.FiscalMode, aResult.SerialNumber,
+                  aResult.FirmwareVersion, aResult.TrainingMode, aResult.ReceiptOpen,
+                  aResult.FiscalReceiptOpen, aResult.CoverOpen, aResult.PaperNearEnd,
+                  aResult.PaperEnd);
+  Epilogue(aResult);
+  if (!aResult.Error) {
+    fFiscalMode = aResult.FiscalMode;
+    fSerialNumber = aResult.SerialNumber;
+  }
+}
+
+void kFiscalPrinterDevice::Pub_Set(kReceiptPrinterHandler& aHandler, _int_SET_result& aResult) {
+  Prologue("Set", aResult);
+  if (aHandler.ParameterExists("TrainingMode")) {
+    const std::string text = aHandler.GetParameter("TrainingMode");
+    bool trainingMode = false;
+    if (!krptUtil::TryTextToBoolean(text, trainingMode)) {
+      throw Exception("'" + text + "' is not a valid boolean value");
+    }
+    SetTrainingMode(trainingMode);
+  }
+  Epilogue(aResult);
+}
+
+void kFiscalPrinterDevice::Pub_SetDateTime(kReceiptPrinterHandler& aHandler,
+                                           _int_SETDATETIME_result& aResult) {
+  Prologue("SetDateTime", aResult);
+  const DateTime value = ParseIsoDateTime(aHandler.GetParameter("DateTime"));
+  if (value.Milliseconds() > 0) SetDateTime(value);
+  GetDateTime(aResult.DateTime);
+  Epilogue(aResult);
+}
+
+void kFiscalPrinterDevice::Pub_GetVatTable(kReceiptPrinterHandler&,
+                                           _int_GETVATTABLE_result& aResult) {
+  Prologue("GetVATTable", aResult);
+  aResult.VATTable.clear();
+  ReadVatTable();
+  if (fIOHandler->ErrorFound()) return Epilogue(aResult);
+  for (const auto& vat : fVatTable.Items) {
+    aResult.VATTable.push_back({vat->Index, vat->Code, vat->Description, vat->Rate});
+  }
+  aResult.Error = false;
+}
+
+void kFiscalPrinterDevice::Pub_SetVatTable(kReceiptPrinterHandler& aHandler,
+                                           _int_SETVATTABLE_result& aResult) {
+  Prologue("SetVATTable", aResult);
+  WriteVatTable(*aHandler.fVATTable);
+  Epilogue(aResult);
+}
+
+void kFiscalPrinterDevice::Pub_GetDeptTable(kReceiptPrinterHandler&,
+                                            _int_GETDEPTTABLE_result& aResult) {
+  Prologue("GetDeptTable", aResult);
+  aResult.DeptTable.clear();
+  ReadDeptTable();
+  ReadEATable();
+  if (fIOHandler->ErrorFound()) return Epilogue(aResult);
+  for (const auto& dept : fDeptTable.Items) {
+    _int_Dept entry{dept->Index,
+                    dept->Code,
+                    dept->Description,
+                    dept->VATCode,
+                    dept->SalesType == st_Service ? "Service" : "Product",
+                    {},
+                    {},
+                    {}};
+    if (!dept->EACode.empty()) {
+      entry.EACode = dept->EACode;
+      // A department whose activity is missing keeps an empty description and mode.
+      if (const kEconomicActivity* activity = fEATable.Get(dept->EACode)) {
+        entry.EADescription = activity->Description;
+        entry.EAVATMode = activity->Ventilazione ? "1" : "0";
+      }
+    }
+    aResult.DeptTable.push_back(std::move(entry));
+  }
+  aResult.Error = false;
+}
+
+void kFiscalPrinterDevice::Pub_SetDeptTable(kReceiptPrinterHandler& aHandler,
+                                            _int_SETDEPTTABLE_result& aResult) {
+  Prologue("SetDeptTable", aResult);
+  WriteEATable(*aHandler.fEATable);
+  WriteDeptTable(*aHandler.fDeptTable);
+  Epilogue(aResult);
+}
+
+void kFiscalPrinterDevice::Pub_WriteDisplay(kReceiptPrinterHandler& aHandler,
+                                            _int_DISPLAY_result& aResult) {
+  Prologue("WriteDisplay", aResult);
+  kCustomerDisplay& display = *aHandler.fCustomerDisplay;
+  if (!display.Clear || ClearDisplay()) WriteDisplayLines(display.Lines);
+  Epilogue(aResult);
+}
+
+void kFiscalPrinterDevice::Pub_OpenDrawer(kReceiptPrinterHandler& aHandler,
+                                          _int_OPENDR_result& aResult) {
+  Prologue("OpenDrawer", aResult);
+  OpenDrawer(aHandler.fDrawer->Number);
+  Epilogue(aResult);
+}
+
+void kFiscalPrinterDevice::Pub_GetDrawerStatus(kReceiptPrinterHandler& aHandler,
+                                               _int_GETDRSTATUS_result& aResult) {
+  Prologue("GetDrawerStatus", aResult);
+  GetDrawerStatus(aHandler.fDrawer->Number, aResult.IsOpen);
+  Epilogue(aResult);
+}
+
+void kFiscalPrinterDevice::Pub_EJReport(kReceiptPrinterHandler& aHandler,
+                                        _int_EJREPORT_result& aResult) {
+  Prologue("EJReport", aResult);
+  const kEJReport& r = *aHandler.fEJReport;
+  switch (r.ReportType) {
+    case ejrt_ZReport:
+      EJReportZReports(r.Destination, r.StartDate, r.EndDate, aResult.Text);
+      break;
+    case ejrt_FiscalReceipt:
+      EJReportFiscalReceipts(r.Destination, r.StartNumber, r.EndNumber, r.StartDate, r.EndDate,
+                             aResult.Text);
+      break;
+    case ejrt_NonFiscalReceipt:
+      EJReportNonFiscalReceipts(r.Destination, r.StartNumber, r.EndNumber, r.StartDate, r.EndDate,
+                                aResult.Text);
+      break;
+    case ejrt_CreditNote:
+      EJReportCreditNotes(r.Destination, r.StartNumber, r.EndNumber, r.StartDate, r.EndDate,
+                          aResult.Text);
+      break;
+    case ejrt_Invoice:
+      EJReportInvoices(r.Destination, r.StartNumber, r.EndNumber, r.StartDate, r.EndDate,
+                       aResult.Text);
+      break;
+  }
+  Epilogue(aResult);
+}
+
+void kFiscalPrinterDevice::Pub_GetEJFiles(kReceiptPrinterHandler& aHandler,
+                                          _int_GETEJFILES_result& aResult) {
+  Prologue("GetEJFiles", aResult);
+  const kEJFilesRequest& r = *aHandler.fEJFilesRequest;
+  GetEJFiles(r.ReqType, r.StartDate, r.EndDate, r.OutputDir, fEJFilesCount);
+  Epilogue(aResult);
+  if (!aResult.Error) aResult.FilesCount = fEJFilesCount;
+}
+
+void kFiscalPrinterDevice::Pub_GetLotteryReceiptStatus(kReceiptPrinterHandler& aHandler,
+                                                       _int_GETLOTTERYRCPTSTATUS_result& aResult) {
+  Prologue("GetLotteryRcptStatus", aResult);
+  if (IsReady()) ReadLotteryReceiptStatus(*aHandler.fReceiptReference);
+  Epilogue(aResult);
+  if (!aResult.Error) {
+    aResult.CorrectlySent = fLotteryReceiptStatus.CorrectlySent;
+    aResult.StatusCode = fLotteryReceiptStatus.StatusCode;
+    aResult.StatusDescription = fLotteryReceiptStatus.StatusDescription;
+    aResult.ReferenceId = fLotteryReceiptStatus.ReferenceId;
+  }
+}
+
+void kFiscalPrinterDevice::Pub_RePrintReceipt(kReceiptPrinterHandler& aHandler,
+                                              _int_REPRINTFR_result& aResult) {
+  Prologue("ReprintReceipt", aResult);
+  if (IsReady()) ReprintReceipt(*aHandler.fReceiptReference, *aHandler.fReceipt);
+  Epilogue(aResult);
+}
+
+void kFiscalPrinterDevice::Pub_Pay(kReceiptPrinterHandler& aHandler, _int_PAY_result& aResult) {
+  Prologue("Pay", aResult);
+  kPaymentReceipt& payment = *aHandler.fPaymentReceipt;
+  ProcessPayment(payment);
+  const std::string logFileName = aResult.LogFileName;
+  aResult = _int_PAY_result{};
+  aResult.LogFileName = logFileName;
+  aResult.TransactionType = ptt_Manual;
+  aResult.PaymentNetwork = zqPaymentNetwork::Other;
+  Epilogue(aResult);
+  if (!aResult.Error) {
+    aResult.RawResponse = payment.RawResponse;
+    for (const std::string& line : payment.ReceiptLines) aResult.ReceiptText += line + "\r\n";
+  }
 }
 
 }  // namespace zqrp

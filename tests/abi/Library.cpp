@@ -54,9 +54,13 @@ std::string Narrow(const std::u16string& s) {
   return out;
 }
 
-Result Call(const char* aExport, const std::string& aXml) {
-  const Outcome outcome = Library::Instance().CallWide(aExport, Wide(aXml));
+Result Call(Library& aLibrary, const char* aExport, const std::string& aXml) {
+  const Outcome outcome = aLibrary.CallWide(aExport, Wide(aXml));
   return {outcome.status, Narrow(outcome.output), Narrow(outcome.error)};
+}
+
+Result Call(const char* aExport, const std::string& aXml) {
+  return Call(Library::Instance(), aExport, aXml);
 }
 
 }  // namespace zqrp_abi

@@ -20,8 +20,14 @@ struct Outcome {
 
 class Library {
  public:
+  // The library as shipped.
   static Library& Instance() {
-    static Library library;
+    static Library library(ZQRP_LIBRARY_PATH);
+    return library;
+  }
+  // The same library with the recording test driver "ZQRP_TEST_DRIVER" registered.
+  static Library& WithTestDriver() {
+    static Library library(ZQRP_TEST_LIBRARY_PATH);
     return library;
   }
 
@@ -54,7 +60,7 @@ class Library {
   const std::string& Path() const { return fPath; }
 
  private:
-  Library() : fPath(ZQRP_LIBRARY_PATH) {
+  explicit Library(const char* aPath) : fPath(aPath) {
     fHandle = dlopen(fPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!fHandle) ADD_FAILURE() << dlerror();
   }
@@ -73,5 +79,6 @@ struct Result {
   std::string error;
 };
 Result Call(const char* aExport, const std::string& aXml);
+Result Call(Library& aLibrary, const char* aExport, const std::string& aXml);
 
 }  // namespace zqrp_abi

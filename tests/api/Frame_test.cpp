@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
+#include "RecordingDevice.h"
 #include "api/Registry.h"
 #include "api/Wrappers.h"
 #include "base/Exception.h"
@@ -11,111 +15,14 @@
 namespace zqrp {
 namespace {
 
-// A stand-in driver: answers every operation, records what it saw and fails on request through
-// its parameters ("FailOpen", "ThrowInit", "ThrowOperation").
-class FakeDevice : public kFiscalPrinterDevice {
- public:
-  static inline std::atomic<int> sAlive{0};
-  static inline std::vector<std::string> sLoggedErrors;
-
-  explicit FakeDevice(kReceiptPrinterHandler& aHandler)
-      : fFailOpen(aHandler.GetBooleanParameter("FailOpen")),
-        fThrowInit(aHandler.GetBooleanParameter("ThrowInit")) {
-    ++sAlive;
-  }
-  ~FakeDevice() override { --sAlive; }
-
-  std::string GetLogFileName() const override {
-    return "/logs/Fake_<" + std::to_string(fHandle) + ">.log";
-  }
-  void ResetCustomError() override { ++fResets; }
-  void LogError(std::string_view aMessage) override { sLoggedErrors.emplace_back(aMessage); }
-  void Init() override {
-    ++fInits;
-    if (fThrowInit) throw Exception("Init failed");
-  }
-
-  void Operation(kReceiptPrinterHandler& aHandler) {
-    fLastRequest = fXmlString;
-    if (aHandler.GetBooleanParameter("ThrowOperation")) throw Exception("Printer <offline>");
-  }
-  void Pub_PrintReceipt(kReceiptPrinterHandler& h, _int_PRINTFR_result& r) override {
-    Operation(h);
-    r.ReceiptNumber = "A&B";
-    r.ReceiptText = h.GetParameter("Text");
-  }
-  void Pub_RePrintReceipt(kReceiptPrinterHandler& h, _int_REPRINTFR_result&) override {
-    Operation(h);
-  }
-  void Pub_PrintXReport(kReceiptPrinterHandler& h, _int_PRINTXR_result&) override { Operation(h); }
-  void Pub_PrintZReport(kReceiptPrinterHandler& h, _int_PRINTZR_result&) override { Operation(h); }
-  void Pub_PrintNFReceipt(kReceiptPrinterHandler& h, _int_PRINTNFR_result&) override {
-    Operation(h);
-  }
-  void Pub_WriteDisplay(kReceiptPrinterHandler& h, _int_DISPLAY_result&) override { Operation(h); }
-  void Pub_OpenDrawer(kReceiptPrinterHandler& h, _int_OPENDR_result&) override { Operation(h); }
-  void Pub_GetStatus(kReceiptPrinterHandler& h, _int_GETSTATUS_result& r) override {
-    Operation(h);
-    ++fStatusQueries;
-    r.SerialNumber = "SN1";
-  }
-  void Pub_SetDateTime(kReceiptPrinterHandler& h, _int_SETDATETIME_result&) override {
-    Operation(h);
-  }
-  void Pub_Open(kReceiptPrinterHandler& h, _int_OPEN_result& r) override {
-    Operation(h);
-    ++fOpens;
-    if (fFailOpen) {
-      r.Error = true;
-      r.ErrorText = "Connection refused";
-      r.LogFileName = GetLogFileName();
-    }
-  }
-  void Pub_Close(kReceiptPrinterHandler& h, _int_CLOSE_result&) override { Operation(h); }
-  void Pub_GetDrawerStatus(kReceiptPrinterHandler& h, _int_GETDRSTATUS_result& r) override {
-    Operation(h);
-    r.IsOpen = true;
-  }
-  void Pub_Set(kReceiptPrinterHandler& h, _int_SET_result&) override { Operation(h); }
-  void Pub_EJReport(kReceiptPrinterHandler& h, _int_EJREPORT_result&) override { Operation(h); }
-  void Pub_GetVatTable(kReceiptPrinterHandler& h, _int_GETVATTABLE_result&) override {
-    Operation(h);
-    ++fVatQueries;
-  }
-  void Pub_SetVatTable(kReceiptPrinterHandler& h, _int_SETVATTABLE_result&) override {
-    Operation(h);
-  }
-  void Pub_GetDeptTable(kReceiptPrinterHandler& h, _int_GETDEPTTABLE_result&) override {
-    Operation(h);
-  }
-  void Pub_SetDeptTable(kReceiptPrinterHandler& h, _int_SETDEPTTABLE_result&) override {
-    Operation(h);
-  }
-  void Pub_Pay(kReceiptPrinterHandler& h, _int_PAY_result& r) override {
-    Operation(h);
-    r.TransactionType = ptt_Manual;
-    r.PaymentNetwork = zqPaymentNetwork::Other;
-  }
-  void Pub_GetLotteryReceiptStatus(kReceiptPrinterHandler& h,
-                                   _int_GETLOTTERYRCPTSTATUS_result&) override {
-    Operation(h);
-  }
-  void Pub_GetEJFiles(kReceiptPrinterHandler& h, _int_GETEJFILES_result&) override { Operation(h); }
-
-  bool fFailOpen;
-  bool fThrowInit;
-  int fResets = 0, fInits = 0, fOpens = 0, fStatusQueries = 0, fVatQueries = 0;
-  std::string fLastRequest;
-};
-
-constexpr const char* kDriver = "FAKE_FRAME_DRIVER";
+constexpr const char* kDriver = "ZQRP_TEST_DRIVER";
+// A printer address where nothing listens: connecting fails at once and is only logged.
+constexpr const char* kConnection =
+    "<Connection><Type>TCP</Type><Address>127.0.0.1</Address><Port>9</Port></Connection>";
 
 class CallFrame : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    kDriverRegistry::Instance().Register(
-        kDriver, {[](kReceiptPrinterHandler& h) { return std::make_unique<FakeDevice>(h); }});
-  }
+  static void SetUpTestSuite() { test::RegisterRecordingDriver(); }
 
   static CallOutcome Call(const char* aExport, const std::string& aXml) {
     const ExportInfo* info = FindExport(aExport);
@@ -124,8 +31,8 @@ class CallFrame : public ::testing::Test {
   }
 
   static std::string Open(const std::string& aParameters = "") {
-    return "<r><Driver>" + std::string(kDriver) + "</Driver><Parameters>" + aParameters +
-           "</Parameters></r>";
+    return "<r><Driver>" + std::string(kDriver) + "</Driver>" + kConnection + "<Parameters>" +
+           aParameters + "</Parameters></r>";
   }
   // A request for the device with every document the exports under test need.
   static std::string WithHandle(int aHandle, const std::string& aParameters = "") {
@@ -137,8 +44,11 @@ class CallFrame : public ::testing::Test {
     const auto start = aOutcome.fOutput.find("<Handle>") + 8;
     return std::stoi(aOutcome.fOutput.substr(start, aOutcome.fOutput.find('<', start) - start));
   }
-  static FakeDevice& Device(int aHandle) {
-    return static_cast<FakeDevice&>(*kDeviceRegistry::Instance().Find(aHandle));
+  static test::RecordingDevice& Device(int aHandle) {
+    return static_cast<test::RecordingDevice&>(*kDeviceRegistry::Instance().Find(aHandle));
+  }
+  static int Count(const test::RecordingDevice& aDevice, const std::string& aCall) {
+    return static_cast<int>(std::count(aDevice.fCalls.begin(), aDevice.fCalls.end(), aCall));
   }
 };
 
@@ -147,19 +57,20 @@ TEST_F(CallFrame, OpenRegistersDevicesUnderIncreasingHandles) {
   ASSERT_EQ(first.fStatus, 0) << first.fErrorMessage;
   const int handle = HandleOf(first);
   EXPECT_GT(handle, 0);
+  auto& device = Device(handle);
+  const std::string logFile = device.GetLogFileName();
   EXPECT_EQ(first.fOutput, "<Handle>" + std::to_string(handle) +
                                "</Handle>\r\n<Error>False</Error>\r\n<ErrorText></ErrorText>\r\n"
-                               "<LogFileName></LogFileName>");
-  FakeDevice& device = Device(handle);
-  EXPECT_EQ(device.fOpens, 1);
-  EXPECT_EQ(device.fInits, 1);
-  EXPECT_EQ(device.fStatusQueries, 1);
-  EXPECT_EQ(device.fVatQueries, 1);
-  EXPECT_EQ(device.fLastRequest, Open());  // OPEN keeps its request
+                               "<LogFileName>" +
+                               logFile + "</LogFileName>");
+  // Open, then the driver's set-up, one status and one VAT query.
+  EXPECT_EQ(device.fCalls, (std::vector<std::string>{"Init", "GetDeviceStatus", "ReadVatTable"}));
+  EXPECT_EQ(device.fXmlString, Open());  // OPEN keeps its request
+  EXPECT_EQ(device.fSerialNumber, "TESTSN");
 
-  const int alive = FakeDevice::sAlive;
+  const std::weak_ptr<kFiscalPrinterDevice> watch = kDeviceRegistry::Instance().Find(handle);
   ASSERT_EQ(Call("CLOSE", WithHandle(handle)).fStatus, 0);
-  EXPECT_EQ(FakeDevice::sAlive, alive - 1);
+  EXPECT_TRUE(watch.expired());  // freed
   const CallOutcome after = Call("GETSTATUS", WithHandle(handle));
   EXPECT_EQ(after.fStatus, -1);
   EXPECT_EQ(after.fErrorMessage, "Printer Handle not found");
@@ -182,9 +93,15 @@ TEST_F(CallFrame, FrameMessages) {
       {"GETSTATUS", "<r><Handle>-3</Handle></r>", "Fiscal Printer has not previously opened"},
       {"OPEN", "<r><Handle>999999</Handle></r>", "Printer Handle not found"},
       {"CLOSE", "<r><Handle>999999</Handle></r>", "Printer Handle not found"},
-      {"OPEN", "<r><Driver>fake_frame_driver</Driver></r>",
-       "Fiscal Printer Driver [fake_frame_driver] not registered."},
+      {"OPEN", "<r><Driver>zqrp_test_driver</Driver></r>",
+       "Fiscal Printer Driver [zqrp_test_driver] not registered."},
       {"PAY", "<r><Payment/></r>", "Fiscal Printer Driver [] not registered."},
+      {"OPEN", "<r><Driver>ZQRP_TEST_DRIVER</Driver></r>", "Connection Type OPOS is not available"},
+      {"OPEN",
+       "<r><Driver>ZQRP_TEST_DRIVER</Driver><LogId>../x</LogId>" + std::string(kConnection) +
+           "</r>",
+       "Log file name [ZQRP_TEST_DRIVER_../x] is not valid: Driver and LogId must not contain "
+       "\"/\", \"\\\" or \"..\""},
   };
   for (const Case& c : cases) {
     const CallOutcome outcome = Call(c.exportName, c.xml);
@@ -194,67 +111,62 @@ TEST_F(CallFrame, FrameMessages) {
 }
 
 TEST_F(CallFrame, OperationResultsAndExceptions) {
-  const int handle = HandleOf(Call("OPEN", Open()));
-  const CallOutcome printed = Call("PRINTFR", WithHandle(handle, "<Text>x &lt; y</Text>"));
-  EXPECT_EQ(printed.fStatus, 0);
-  EXPECT_NE(printed.fOutput.find("<ReceiptNumber>A&B</ReceiptNumber>"), std::string::npos);
-  EXPECT_NE(printed.fOutput.find("<ReceiptText>x &lt; y</ReceiptText>"), std::string::npos);
-  EXPECT_GE(Device(handle).fResets, 1);  // a found device has its error state cleared
-
-  // An exception keeps the reset record and names the device log.
-  const CallOutcome failed =
-      Call("PRINTFR", WithHandle(handle, "<ThrowOperation>true</ThrowOperation>"));
-  EXPECT_EQ(failed.fStatus, -1);
-  EXPECT_EQ(failed.fErrorMessage, "Printer <offline>");
-  EXPECT_NE(failed.fOutput.find("<ReceiptNumber></ReceiptNumber>"), std::string::npos);
-  EXPECT_NE(failed.fOutput.find("<ErrorText>Printer &lt;offline&gt;</ErrorText>\r\n"
-                                "<LogFileName>/logs/Fake_&lt;" +
-                                std::to_string(handle) + "&gt;.log</LogFileName>"),
+  const int handle = HandleOf(Call("OPEN", Open("<GetReceiptText>true</GetReceiptText>")));
+  const CallOutcome printed =
+      Call("PRINTFR", WithHandle(handle, "<GetReceiptText>true</GetReceiptText>"));
+  EXPECT_EQ(printed.fStatus, 0) << printed.fErrorMessage;
+  EXPECT_NE(printed.fOutput.find("<ReceiptNumber>1</ReceiptNumber>"), std::string::npos);
+  EXPECT_NE(printed.fOutput.find("<ReceiptText>RECEIPT 1 &lt;A&amp;B&gt;</ReceiptText>"),
             std::string::npos);
 
-  // PAY after the operation ran answers MANUAL; after an exception OTHER.
-  const CallOutcome paid = Call("PAY", WithHandle(handle));
-  EXPECT_NE(paid.fOutput.find("<TransactionType>MANUAL</TransactionType>"), std::string::npos);
-  const CallOutcome payFailed =
-      Call("PAY", WithHandle(handle, "<ThrowOperation>true</ThrowOperation>"));
-  EXPECT_NE(payFailed.fOutput.find("<TransactionType>OTHER</TransactionType>"), std::string::npos);
-
-  const CallOutcome drawer = Call("GETDRSTATUS", WithHandle(handle));
-  EXPECT_EQ(drawer.fOutput.substr(0, 21), "<IsOpen>True</IsOpen>");
+  // An exception keeps the reset record and names the device log.
+  const int throwing = HandleOf(Call("OPEN", Open("<Throw>BeginFiscalReceipt</Throw>")));
+  const CallOutcome failed = Call("PRINTFR", WithHandle(throwing));
+  EXPECT_EQ(failed.fStatus, -1);
+  EXPECT_EQ(failed.fErrorMessage, "BeginFiscalReceipt raised");
+  EXPECT_NE(failed.fOutput.find("<ReceiptNumber></ReceiptNumber>"), std::string::npos);
+  EXPECT_NE(
+      failed.fOutput.find("<LogFileName>" + Device(throwing).GetLogFileName() + "</LogFileName>"),
+      std::string::npos);
+  Call("CLOSE", WithHandle(throwing));
 
   // Only some exports keep their request in the device.
   Device(handle).fXmlString = "before";
   Call("DISPLAY", WithHandle(handle));
-  EXPECT_EQ(Device(handle).fLastRequest, "before");
+  EXPECT_EQ(Device(handle).fXmlString, "before");
   Call("PRINTXR", WithHandle(handle));
-  EXPECT_EQ(Device(handle).fLastRequest, WithHandle(handle));
+  EXPECT_EQ(Device(handle).fXmlString, WithHandle(handle));
   Call("CLOSE", WithHandle(handle));
 }
 
 TEST_F(CallFrame, FailedOpenAndFailuresAfterOpen) {
-  const CallOutcome refused = Call("OPEN", Open("<FailOpen>true</FailOpen>"));
+  // A device that cannot be built answers the reset document.
+  const CallOutcome refused = Call("OPEN", Open("<RTServer>true</RTServer>"));
   EXPECT_EQ(refused.fStatus, -1);
-  EXPECT_EQ(refused.fErrorMessage, "Connection refused");
+  EXPECT_EQ(refused.fErrorMessage, "RT server support is not available");
   EXPECT_EQ(refused.fOutput.substr(0, 19), "<Handle>0</Handle>\r");
 
-  // An exception after a successful open still answers status 0 with the handle.
-  FakeDevice::sLoggedErrors.clear();
-  const CallOutcome late = Call("OPEN", Open("<ThrowInit>true</ThrowInit>"));
+  // An exception after a successful open still answers status 0 with the handle, and is logged.
+  const CallOutcome late = Call("OPEN", Open("<Throw>Init</Throw>"));
   EXPECT_EQ(late.fStatus, 0);
-  EXPECT_GT(HandleOf(late), 0);
-  EXPECT_EQ(late.fErrorMessage, "Init failed");
-  ASSERT_EQ(FakeDevice::sLoggedErrors.size(), 1u);
-  EXPECT_EQ(FakeDevice::sLoggedErrors[0], "Init failed");
-  Call("CLOSE", WithHandle(HandleOf(late)));
+  const int handle = HandleOf(late);
+  EXPECT_GT(handle, 0);
+  EXPECT_EQ(late.fErrorMessage, "Init raised");
+  const std::string logFile = Device(handle).GetLogFileName();
+  Call("CLOSE", WithHandle(handle));  // the log is complete once the device is freed
+  std::ifstream log(logFile);
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find(" - ERROR - Init raised\r\n"), std::string::npos) << text;
 }
 
 TEST_F(CallFrame, PayCreatesADeviceWithoutOpeningIt) {
-  const int before = FakeDevice::sAlive;
   const CallOutcome paid =
-      Call("PAY", "<r><Driver>" + std::string(kDriver) + "</Driver><Payment/></r>");
-  EXPECT_EQ(paid.fStatus, 0);
-  EXPECT_EQ(FakeDevice::sAlive, before + 1);
+      Call("PAY", "<r><Driver>ZQRP_TEST_DRIVER</Driver>" + std::string(kConnection) +
+                      "<Payment><Amount>5</Amount></Payment></r>");
+  EXPECT_EQ(paid.fStatus, 0) << paid.fErrorMessage;
   EXPECT_EQ(paid.fOutput.find("<Handle>"), std::string::npos);
+  EXPECT_NE(paid.fOutput.find("<RawResponse>RAW&lt;5&gt;</RawResponse>"), std::string::npos);
+  EXPECT_NE(paid.fOutput.find("<ReceiptText>PAGAMENTO\r\nOK\r\n</ReceiptText>"), std::string::npos);
 }
 
 TEST_F(CallFrame, MalformedRequestsAnswerTheFullResetDocument) {

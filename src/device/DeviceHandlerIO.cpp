@@ -1,0 +1,28 @@
+#include "base/Exception.h"
+#include "device/DeviceHandler.h"
+#include "io/IOHandlerTCP.h"
+
+namespace zqrp {
+
+std::unique_ptr<kIOHandler> kDeviceHandler::CreateIOHandler(const std::string& aLogDir) const {
+  // The log name comes from the request: it must stay a plain file name inside the log folder.
+  const std::string name = fDriver + "_" + fLogId;
+  if (name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos ||
+      name.find('\0') != std::string::npos) {
+    throw Exception("Log file name [" + name +
+                    "] is not valid: Driver and LogId must not contain \"/\", \"\\\" or \"..\"");
+  }
+  std::unique_ptr<kIOHandler> handler;
+  switch (fConnection.fConnectionType) {
+    case zqConnectionType::TCP:
+      handler = std::make_unique<kIOHandler_TCP>(fConnection, aLogDir, name);
+      break;
+    default:
+      throw Exception("Connection Type " + EncodeConnectionType(fConnection.fConnectionType) +
+                      " is not available");
+  }
+  handler->SetHexLog(GetBooleanParameter("HexLog"));
+  return handler;
+}
+
+}  // namespace zqrp

@@ -1,0 +1,94 @@
+#pragma once
+
+// A printer on a loopback TCP port for tests: it accepts connections one after the other and
+// records every byte it receives until it is stopped.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace zqrp::test {
+
+class RecordingPrinter {
+ public:
+  RecordingPrinter() {
+    fListener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fListener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(fListener, 8);
+    socklen_t length = sizeof address;
+    getsockname(fListener, reinterpret_cast<sockaddr*>(&address), &length);
+    fPort = ntohs(address.sin_port);
+    fThread = std::thread([this] { Run(); });
+  }
+  ~RecordingPrinter() {
+    fStop = true;
+    fThread.join();
+    close(fListener);
+  }
+  RecordingPrinter(const RecordingPrinter&) = delete;
+  RecordingPrinter& operator=(const RecordingPrinter&) = delete;
+
+  int Port() const { return fPort; }
+  std::string Received() const {
+    std::lock_guard lock(fMutex);
+    return fReceived;
+  }
+  int Connections() const { return fConnections; }
+  // Waits (at most five seconds, a guard against hangs) until aText has been received.
+  bool WaitFor(const std::string& aText) const {
+    for (int i = 0; i < 500; ++i) {
+      if (Received().find(aText) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+ private:
+  void Run() {
+    int client = -1;
+    while (!fStop) {
+      pollfd fds[2] = {{fListener, POLLIN, 0}, {client, POLLIN, 0}};
+      if (poll(fds, client >= 0 ? 2 : 1, 20) <= 0) continue;
+      if (fds[0].revents & POLLIN) {
+        const int accepted = accept(fListener, nullptr, nullptr);
+        if (accepted >= 0) {
+          if (client >= 0) close(client);
+          client = accepted;
+          ++fConnections;
+        }
+      }
+      if (client >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+        char buffer[4096];
+        const ssize_t n = recv(client, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+          close(client);
+          client = -1;
+        } else {
+          std::lock_guard lock(fMutex);
+          fReceived.append(buffer, static_cast<std::size_t>(n));
+        }
+      }
+    }
+    if (client >= 0) close(client);
+  }
+
+  int fListener = -1;
+  int fPort = 0;
+  std::atomic<bool> fStop{false};
+  std::atomic<int> fConnections{0};
+  mutable std::mutex fMutex;
+  std::string fReceived;
+  std::thread fThread;
+};
+
+}  // namespace zqrp::test
