@@ -4,8 +4,10 @@
 #include "api/Results.h"
 #include "base/Currency.h"
 #include "base/Xml.h"
+#include "device/ReceiptImage.h"
 #include "device/ReceiptPrinterHandler.h"
 #include "receipt/Receipt.h"
+#include "rtserver/RTServerEpson.h"
 
 namespace {
 
@@ -101,3 +103,76 @@ BENCHMARK(BM_ParseCurrency);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+namespace {
+
+// The RT-server document of a 30-line receipt: sales, a weighed item, discounts, a subtotal,
+// a text line and two payments.
+void BM_BuildXMLReceipt(benchmark::State& state) {
+  zqrp::kReceipt receipt;
+  receipt.CurrencyCode = "EUR";
+  receipt.LotteryIdCode = "AB12CD34";
+  for (int i = 0; i < 30; ++i) {
+    if (i % 10 == 4) {
+      auto discount = std::make_unique<zqrp::kReceiptLineDiscountPercentage>(&receipt);
+      discount->Description = "SCONTO 10%";
+      discount->Percentage = 100000;
+      discount->Amount = 1990;
+      receipt.Lines.push_back(std::move(discount));
+    } else if (i == 15) {
+      auto weighted = std::make_unique<zqrp::kReceiptLineWeightedProductSale>(&receipt);
+      weighted->Description = "MELE GOLDEN";
+      weighted->Quantity = 12500;
+      weighted->UOM = "KG";
+      weighted->TaxCode = "0400";
+      weighted->Price = 35000;
+      weighted->Amount = 43800;
+      receipt.Lines.push_back(std::move(weighted));
+    } else if (i == 27) {
+      receipt.Lines.push_back(std::make_unique<zqrp::kReceiptLineSubtotal>(&receipt));
+    } else if (i == 28) {
+      auto text = std::make_unique<zqrp::kReceiptLineText>(&receipt);
+      text->Description = "PUNTI ACCUMULATI 120";
+      receipt.Lines.push_back(std::move(text));
+    } else {
+      auto sale = std::make_unique<zqrp::kReceiptLineProductSale>(&receipt);
+      sale->Code = "800123456789" + std::to_string(i % 10);
+      sale->Description = "ARTICOLO DI PROVA " + std::to_string(i);
+      sale->Quantity = 20000;
+      sale->TaxCode = i % 3 == 0 ? "1000" : "2200";
+      sale->Price = 19900;
+      sale->Amount = 39800;
+      receipt.Lines.push_back(std::move(sale));
+    }
+  }
+  for (const zqrp::zqReceiptPaymentType type : {zqrp::rpt_Cash, zqrp::Rpt_Change}) {
+    auto payment = std::make_unique<zqrp::kReceiptPaymentLine>(&receipt);
+    payment->PaymentType = type;
+    payment->Description = "CONTANTI";
+    payment->Amount = 1000000;
+    receipt.PaymentLines.push_back(std::move(payment));
+  }
+  zqrp::kRTServer_Epson server;
+  for (auto _ : state) {
+    server.BuildXMLReceipt(receipt);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_BuildXMLReceipt);
+
+}  // namespace
+
+namespace {
+
+// The receipt image of a 40-line receipt text: drawing, JPEG and Base64.
+void BM_ReceiptImage(benchmark::State& state) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) {
+    text += "ARTICOLO DI PROVA " + std::to_string(i) + "            1,99 B\r\n";
+  }
+  benchmark::DoNotOptimize(zqrp::RenderReceiptImage(text));  // fonts are loaded once
+  for (auto _ : state) benchmark::DoNotOptimize(zqrp::RenderReceiptImage(text));
+}
+BENCHMARK(BM_ReceiptImage);
+
+}  // namespace

@@ -11,9 +11,12 @@
 
 #ifdef __cplusplus
 extern "C" {
-typedef char16_t* BSTR;
 #else
 #include <uchar.h>
+#endif
+
+#ifndef ZQRP_BSTR_DEFINED
+#define ZQRP_BSTR_DEFINED
 typedef char16_t* BSTR;
 #endif
 

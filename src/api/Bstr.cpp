@@ -37,10 +37,17 @@ std::uint32_t BstrByteLength(BSTR aText) {
   return count;
 }
 
+kOwnedBstr::kOwnedBstr(std::string_view aUtf8) : fText(AllocBstr(platform::Utf8ToUtf16(aUtf8))) {}
+
+std::string kOwnedBstr::Text() const {
+  std::string text;
+  platform::Utf16ToUtf8(BstrView(fText), text);
+  return text;
+}
+
 std::string RequestTextFromUtf16(std::u16string_view aText) {
   if (const auto nul = aText.find(u'\0'); nul != std::u16string_view::npos) {
-    throw Exception("The request text contains a NUL character at position " +
-                    std::to_string(nul));
+    throw Exception("The request text contains a NUL character at position " + std::to_string(nul));
   }
   std::string text;
   std::size_t bad = 0;

@@ -26,6 +26,25 @@ inline std::u16string_view BstrView(BSTR aText) {
   return aText ? std::u16string_view(aText, BstrLength(aText)) : std::u16string_view();
 }
 
+// An owned BSTR, freed when it goes: the texts passed to plug-in libraries and those they return.
+class kOwnedBstr {
+ public:
+  kOwnedBstr() = default;
+  explicit kOwnedBstr(std::string_view aUtf8);
+  ~kOwnedBstr() { FreeBstr(fText); }
+  kOwnedBstr(const kOwnedBstr&) = delete;
+  kOwnedBstr& operator=(const kOwnedBstr&) = delete;
+
+  BSTR get() const { return fText; }
+  // For an out argument: the callee stores a new BSTR here.
+  BSTR* out() { return &fText; }
+  // The text as UTF-8 (unpaired surrogates become U+FFFD).
+  std::string Text() const;
+
+ private:
+  BSTR fText = nullptr;
+};
+
 // A request text received as UTF-16 (or UTF-8) in the internal UTF-8 form. Raises Exception on
 // an unpaired surrogate, invalid UTF-8 or a NUL character, naming its position.
 std::string RequestTextFromUtf16(std::u16string_view aText);

@@ -76,8 +76,27 @@ std::string FormatDatePicture(DateTime aValue, std::string_view aPicture,
           std::snprintf(buffer, sizeof buffer, "%04d", p.year);
         out += buffer;
         break;
+      case 'h':
+      case 'n':
+      case 's': {
+        const int value = (c | 0x20) == 'h' ? p.hour : (c | 0x20) == 'n' ? p.minute : p.second;
+        if (run == 1) {
+          out += std::to_string(value);
+        } else {
+          std::snprintf(buffer, sizeof buffer, "%02d", value);
+          out += buffer;
+        }
+        break;
+      }
+      case 'z':
+        std::snprintf(buffer, sizeof buffer, run >= 3 ? "%03d" : "%d", p.millisecond);
+        out += buffer;
+        break;
       case '/':
         for (std::size_t k = 0; k < run; ++k) out += aRegional.dateSeparator;
+        break;
+      case ':':
+        for (std::size_t k = 0; k < run; ++k) out += aRegional.timeSeparator;
         break;
       case '"':
       case '\'': {

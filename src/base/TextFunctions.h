@@ -30,8 +30,8 @@ inline std::string CurrencyToPointText(Currency aAmount) {
 std::string FormatDecimal(Currency aValue, int aDecimals,
                           const platform::RegionalSettings& aRegional, bool aGrouping = true);
 
-// A date in a date picture (d, dd, ddd, dddd, m, mm, mmm, mmmm, yy, yyyy; "/" is the regional
-// date separator; text in double or single quotes is copied).
+// A date and time in a picture (d, dd, ddd, dddd, m, mm, mmm, mmmm, yy, yyyy, h, hh, n, nn, s, ss,
+// zzz; "/" and ":" are the regional date and time separators; quoted text is copied).
 std::string FormatDatePicture(DateTime aValue, std::string_view aPicture,
                               const platform::RegionalSettings& aRegional);
 // A date in the short date format of the regional settings.

@@ -2,6 +2,7 @@
 #include "base/Exception.h"
 #include "base/TextFunctions.h"
 #include "device/FiscalPrinterDevice.h"
+#include "device/ReceiptImage.h"
 
 namespace zqrp {
 
@@ -89,13 +90,62 @@ bool kFiscalPrinterDevice::PrintReceiptBody(kReceipt& aReceipt) {
 void kFiscalPrinterDevice::Pub_PrintReceipt(kReceiptPrinterHandler& aHandler,
                                             _int_PRINTFR_result& aResult) {
   Prologue("PrintReceipt", aResult);
-  kReceipt& receipt = *aHandler.fReceipt;
   bool ok = IsReady();
-  if (receipt.TotalAmount == 0) receipt.TotalAmount = receipt.GetCalculatedAmount();
+  if (aHandler.fReceipt->TotalAmount == 0) {
+    aHandler.fReceipt->TotalAmount = aHandler.fReceipt->GetCalculatedAmount();
+  }
+  bool signedByServer = false;
+  if (fRTServerActive) {
+    if (!fRTServer->TillOpened()) OpenRTServerTill(aHandler);
+    fRTServer->BuildXMLReceipt(*aHandler.fReceipt);
+    fIOHandler->Debug(let_info, "RTServer:SignReceipt");
+    signedByServer = fRTServer->SignReceipt();
+    if (signedByServer) {
+      fRTServerReceiptInfo = fRTServer->ReceiptInfo;
+    } else {
+      ok = false;  // nothing is printed without a signature
+    }
+  } else if (fProcessor->fActive) {
+    std::string rewritten = fXmlString;
+    const bool processed = fProcessor->ProcessReceipt(fXmlString, rewritten);
+    fXmlString = rewritten;
+    if (!processed) {
+      aResult.Error = true;
+      aResult.ErrorText = fProcessor->fErrorMessage;
+      return;
+    }
+    ReadRewrittenReceipt(aHandler);
+  }
+  kReceipt& receipt = *aHandler.fReceipt;
   if (ok) ok = BeginFiscalReceipt(receipt);
   if (ok) ok = PrintReceiptBody(receipt);
   if (ok) EndFiscalReceipt(receipt);
 
+  if (fRTServerActive) {
+    aResult.Error = false;
+    aResult.ErrorText.clear();
+    if (!signedByServer || fRTServerReceiptInfo.RTnDoc == 0) {
+      // A failed signing reports no document, not the one of the previous receipt.
+      aResult.Error = true;
+      aResult.ErrorText = "Errore nella generazione del documento commerciale.";
+      return;
+    }
+    const kRTServerReceiptInfo& info = fRTServerReceiptInfo;
+    aResult.ReceiptDateTime = DateTime::Now();
+    aResult.ReceiptNumber = std::to_string(info.RTnDoc);
+    aResult.EJNumber = "0";
+    aResult.EJClosingNumber = std::to_string(info.RTzRep);
+    aResult.DeviceSerialNumber = info.RTTillId;
+    aResult.ServerSerialNumber = info.RTServerSerialNumber;
+    if (fIOHandler->ErrorFound()) {
+      // The sale is registered with the server; only the printout failed.
+      aResult.ErrorText = fIOHandler->ErrorMessage();
+      aResult.MessageText =
+          "La transazione di vendita \xC3\xA8 stata registrata correttamente ma non \xC3\xA8 stato "
+          "possibile stamparla.";
+    }
+    return;
+  }
   if (fIOHandler->ErrorFound()) {
     aResult.ReceiptNumber.clear();
     aResult.ReceiptDateTime = {};
@@ -107,8 +157,8 @@ void kFiscalPrinterDevice::Pub_PrintReceipt(kReceiptPrinterHandler& aHandler,
                       aResult.EJClosingNumber, aResult.EJNumber);
   aResult.InvoiceNumber = receipt.InvoiceNumber;
   aResult.InvoiceDateTime = receipt.InvoiceDateTime;
-  if (aHandler.GetBooleanParameter("GetReceiptText") ||
-      aHandler.GetBooleanParameter("GetReceiptImage")) {
+  const bool wantsImage = aHandler.GetBooleanParameter("GetReceiptImage");
+  if (wantsImage || aHandler.GetBooleanParameter("GetReceiptText")) {
     kReceiptReference reference;
     reference.ReceiptDateTime = aResult.ReceiptDateTime;
     reference.ReceiptNumber = aResult.ReceiptNumber;
@@ -117,6 +167,14 @@ void kFiscalPrinterDevice::Pub_PrintReceipt(kReceiptPrinterHandler& aHandler,
     reference.DeviceSerialNumber = aResult.DeviceSerialNumber;
     GetReceiptText(reference, aResult.ReceiptText);
   }
+  if (wantsImage && !aResult.ReceiptText.empty()) {
+    // The receipt is printed and numbered: a picture that cannot be made must not fail it.
+    try {
+      aResult.ReceiptImage = RenderReceiptImage(aResult.ReceiptText);
+    } catch (const std::exception& e) {
+      fIOHandler->Debug(let_error, std::string("Receipt image: ") + e.what());
+    }
+  }
   aResult.Error = false;
   aResult.ErrorText.clear();
 }
@@ -124,6 +182,37 @@ void kFiscalPrinterDevice::Pub_PrintReceipt(kReceiptPrinterHandler& aHandler,
 void kFiscalPrinterDevice::Pub_PrintXReport(kReceiptPrinterHandler& aHandler,
                                             _int_PRINTXR_result& aResult) {
   Prologue("PrintXReport", aResult);
+  if (fRTServerActive) {
+    if (!fRTServer->TillOpened()) OpenRTServerTill(aHandler);
+    fIOHandler->Debug(let_info, "RTServer:XReport");
+    if (!fRTServer->XReport()) return;  // Error stays True, with no text
+    fRTServerTillReportInfo = fRTServer->TillReportInfo;
+    PrintRTServerReport("X");
+    const kRTServerTillReportInfo& info = fRTServerTillReportInfo;
+    aResult.XReportNumber = "1";
+    aResult.XReportDateTime = DateTime::Now();
+    aResult.EJNumber = "0";
+    aResult.EJClosingNumber = std::to_string(info.zRepNumber);
+    aResult.DeviceSerialNumber = info.TillSerialNumber;
+    aResult.ServerSerialNumber = info.ServerSerialNumber;
+    aResult.Error = false;
+    return;
+  }
+  if (fProcessor->fActive) {
+    if (!fProcessor->ProcessXReport(fXmlString, fCounters)) {
+      aResult.ErrorText = fProcessor->fErrorMessage;
+      return;
+    }
+    fProcessor->PrintReport(fCounters.Text, "", *this);
+    aResult.XReportNumber = std::to_string(fCounters.ZReportNumber);
+    aResult.XReportDateTime = fCounters.ZReportDateTime;
+    aResult.EJNumber = "0";
+    aResult.EJClosingNumber = std::to_string(fCounters.ZReportNumber);
+    aResult.DeviceSerialNumber = fSerialNumber;
+    aResult.ServerSerialNumber.clear();
+    aResult.Error = false;
+    return;
+  }
   if (IsReady()) PrintXReport(*aHandler.fXReport);
   if (fIOHandler->ErrorFound()) {
     aResult.XReportNumber.clear();
@@ -137,9 +226,65 @@ void kFiscalPrinterDevice::Pub_PrintXReport(kReceiptPrinterHandler& aHandler,
   aResult.Error = false;
 }
 
+namespace {
+
+// The amounts and day numbers of a Z report.
+void CopyCounters(const zqFiscalCounters& c, _int_PRINTZR_result& aResult) {
+  aResult.GrandTotalAmount = c.GrandTotalAmount;
+  aResult.GrandTotalRefundsAmount = c.GrandTotalRefundsAmount;
+  aResult.GrandTotalVoidsAmount = c.GrandTotalVoidsAmount;
+  aResult.DayTotalAmount = c.DayTotalAmount;
+  aResult.DayDiscountsAmount = c.DayDiscountsAmount;
+  aResult.DayReturnsAmount = c.DayReturnsAmount;
+  aResult.DayRefundsAmount = c.DayRefundsAmount;
+  aResult.DayVoidsAmount = c.DayVoidsAmount;
+  aResult.DayReceiptsNumber = c.DayReceiptsNumber;
+  aResult.DayRefundsNumber = c.DayRefundsNumber;
+}
+
+}  // namespace
+
 void kFiscalPrinterDevice::Pub_PrintZReport(kReceiptPrinterHandler& aHandler,
                                             _int_PRINTZR_result& aResult) {
   Prologue("PrintZReport", aResult);
+  if (fRTServerActive) {
+    if (!fRTServer->TillOpened()) OpenRTServerTill(aHandler);
+    fIOHandler->Debug(let_info, "RTServer:CloseTill");
+    if (!fRTServer->CloseTill()) return;  // Error stays True, with no text
+    fRTServerTillReportInfo = fRTServer->TillReportInfo;
+    PrintRTServerReport("Z");
+    const kRTServerTillReportInfo& info = fRTServerTillReportInfo;
+    aResult.ZReportNumber = std::to_string(info.zRepNumber);
+    aResult.ZReportDateTime = info.zRepDateTime;
+    aResult.EJNumber = "0";
+    aResult.EJClosingNumber = std::to_string(info.zRepNumber);
+    aResult.DeviceSerialNumber = info.TillSerialNumber;
+    aResult.ServerSerialNumber = info.ServerSerialNumber;
+    aResult.DayTotalAmount = info.DailyAmount;
+    aResult.DayRefundsAmount = info.RefundsAmount;
+    aResult.DayVoidsAmount = info.VoidsAmount;
+    aResult.DayReceiptsNumber = info.nRecNumber;
+    aResult.Text = fCounters.Text;
+    aResult.Error = false;
+    return;
+  }
+  if (fProcessor->fActive) {
+    if (!fProcessor->ProcessZReport(fXmlString, fCounters)) {
+      aResult.ErrorText = fProcessor->fErrorMessage;
+      return;
+    }
+    aResult.ZReportNumber = std::to_string(fCounters.ZReportNumber);
+    aResult.EJClosingNumber = aResult.ZReportNumber;
+    aResult.ZReportDateTime = fCounters.ZReportDateTime;
+    aResult.EJNumber = "0";
+    aResult.DeviceSerialNumber = fSerialNumber;
+    aResult.ServerSerialNumber.clear();
+    CopyCounters(fCounters, aResult);
+    aResult.Text = fCounters.Text;
+    aResult.Error = false;
+    fProcessor->PrintReport(fCounters.Text, aHandler.fZReport->Layout, *this);
+    return;
+  }
   if (IsReady()) PrintZReport(*aHandler.fZReport);
   if (fIOHandler->ErrorFound()) {
     aResult.ZReportNumber.clear();
@@ -153,21 +298,72 @@ void kFiscalPrinterDevice::Pub_PrintZReport(kReceiptPrinterHandler& aHandler,
   GetLastDocumentInfo(aResult.ZReportDateTime, unusedNumber, aResult.DeviceSerialNumber,
                       aResult.EJClosingNumber, aResult.EJNumber);
   GetRemainingFiscalMemory(aResult.RemainingFiscalMemory);
-  const zqFiscalCounters& c = fCounters;
-  aResult.GrandTotalAmount = c.GrandTotalAmount;
-  aResult.GrandTotalRefundsAmount = c.GrandTotalRefundsAmount;
-  aResult.GrandTotalVoidsAmount = c.GrandTotalVoidsAmount;
-  aResult.DayTotalAmount = c.DayTotalAmount;
-  aResult.DayDiscountsAmount = c.DayDiscountsAmount;
-  aResult.DayReturnsAmount = c.DayReturnsAmount;
-  aResult.DayRefundsAmount = c.DayRefundsAmount;
-  aResult.DayVoidsAmount = c.DayVoidsAmount;
-  aResult.DayReceiptsNumber = c.DayReceiptsNumber;
-  aResult.DayRefundsNumber = c.DayRefundsNumber;
-  aResult.ZReportNumber = std::to_string(c.ZReportNumber);
-  if (aResult.ZReportDateTime.IsZero()) aResult.ZReportDateTime = c.ZReportDateTime;
-  aResult.Text = c.Text;
+  CopyCounters(fCounters, aResult);
+  aResult.ZReportNumber = std::to_string(fCounters.ZReportNumber);
+  if (aResult.ZReportDateTime.IsZero()) aResult.ZReportDateTime = fCounters.ZReportDateTime;
+  aResult.Text = fCounters.Text;
   aResult.Error = false;
+}
+
+bool kFiscalPrinterDevice::PrintRTServerReport(const std::string& aType) {
+  fCounters.Text.clear();
+  kNFReceipt report;
+  report.Layout = "DocumentLayout";
+  bool first = true;
+  for (const std::string& header : fRTServerReceiptInfo.Headers) {
+    auto line = std::make_unique<kReceiptMessageTextLine>(&report);
+    line->SetValue(header);
+    line->Size = first ? 2 : 1;
+    first = false;
+    report.HeaderLines.push_back(std::move(line));
+  }
+  auto spacer = std::make_unique<kReceiptMessageTextLine>(&report);
+  spacer->Size = 1;
+  report.HeaderLines.push_back(std::move(spacer));
+  BeginNonFiscal(report);
+
+  const auto print = [&](const std::string& aText, zqReceiptMessageLineAlignment aAlignment,
+                         bool aBold) {
+    kReceiptMessageTextLine line(&report);
+    line.SetValue(aText);
+    line.Size = 1;
+    line.Section = rs_body;
+    line.Alignment = aAlignment;
+    if (aBold) line.Effects.Include(le_bold);
+    PrintNonFiscalText(nullptr, line);
+    fCounters.Text += "\r\n" + aText;
+  };
+  const auto left = [&](const std::string& aText) { print(aText, la_left, false); };
+  const auto amount = [&](const std::string& aLabel, Currency aValue) {
+    const std::string value = FormatDecimal(aValue, 2, fRegional, false);
+    const auto width = static_cast<std::int32_t>(CharacterCount(value));
+    left(FitText(FitText(aLabel, fLineLength), fLineLength - width) + value);
+  };
+  const kRTServerTillReportInfo& info = fRTServerTillReportInfo;
+  print(aType + "-REPORT", la_center, true);
+  if (aType == "Z") {
+    left("");
+    left("Data Chiusura:    " +
+         FormatDatePicture(info.zRepDateTime, "dd-mm-yyyy hh:nn", fRegional));
+    left("Numero Chiusura:  " + std::to_string(info.zRepNumber));
+  }
+  left("");
+  left("Server:           " + info.ServerSerialNumber);
+  left("Cassa:            " + info.TillSerialNumber);
+  left("");
+  left("Documenti Emessi: " + std::to_string(info.nRecNumber));
+  left("");
+  print("EURO", la_right, false);
+  amount("Totale Giorno", info.DailyAmount);
+  left("");
+  amount("Totale Vendite", info.SalesAmount);
+  amount("Totale Resi", info.RefundsAmount);
+  amount("Totale Annulli", info.VoidsAmount);
+  left("");
+  print(FormatDatePicture(DateTime::Now(), "dd-mm-yyyy hh:nn:ss", fRegional), la_center, false);
+  left("");
+  EndNonFiscal(report);
+  return true;
 }
 
 void kFiscalPrinterDevice::Pub_PrintNFReceipt(kReceiptPrinterHandler& aHandler,

@@ -23,11 +23,14 @@ kFiscalPrinterDevice::kFiscalPrinterDevice(kReceiptPrinterHandler& aHandler)
           .string();
   fIOHandler = aHandler.CreateIOHandler(logFolder);
   fRTServerActive = aHandler.GetBooleanParameter("RTServer");
-  // Signing by an RT server and rewriting by a fiscal processor are not part of this build: a
-  // device asked for them refuses to open rather than print receipts that nobody signs.
-  if (fRTServerActive) throw Exception("RT server support is not available");
-  if (!aHandler.GetParameter("Processor").empty()) {
-    throw Exception("Fiscal processor support is not available");
+  fProcessor = std::make_unique<kFiscalProcessorCaller>();
+  fProcessor->fName = aHandler.GetParameter("Processor");
+  fProcessor->fActive = !fProcessor->fName.empty();
+  if (fProcessor->fActive) fProcessor->Init();
+  if (fRTServerActive) {
+    const std::string driver = aHandler.GetParameter("RTServerDriver");
+    fRTServer = std::make_unique<kRTServer_Epson>(driver.empty() ? std::string() : driver + ".dll");
+    fRTServer->fRegional = fRegional;
   }
   AddPrintSection(fpps_Lines);
   AddPrintSection(fpps_Payments);
@@ -53,9 +56,29 @@ std::string kFiscalPrinterDevice::FitText(std::string_view aText, std::int32_t a
   return text;
 }
 
-void kFiscalPrinterDevice::Pub_Open(kReceiptPrinterHandler&, _int_OPEN_result& aResult) {
+bool kFiscalPrinterDevice::OpenRTServerTill(kReceiptPrinterHandler& aHandler) {
+  fIOHandler->Debug(let_info, "RTServer:OpenTill");
+  std::int32_t port = 0;
+  if (!krptUtil::TryTextToInteger(aHandler.GetParameter("RTServerPort"), port)) port = 0;
+  // The password goes to the library only, never to the log.
+  return fRTServer->OpenTill(
+      aHandler.GetParameter("RTServerHost"), port, aHandler.GetParameter("RTServerUser"),
+      aHandler.GetParameter("RTServerPassword"), aHandler.GetParameter("RTServerTillSerial"));
+}
+
+void kFiscalPrinterDevice::ReadRewrittenReceipt(kReceiptPrinterHandler& aHandler) {
+  aHandler.ClearReceipt();
+  aHandler.Deserialize(fXmlString, dt_Receipt);
+}
+
+void kFiscalPrinterDevice::Pub_Open(kReceiptPrinterHandler& aHandler, _int_OPEN_result& aResult) {
   Prologue("Open", aResult);
   fIOHandler->Connect();
+  if (fRTServerActive && !fRTServer->TillOpened()) OpenRTServerTill(aHandler);
+  if (fProcessor->fActive) {
+    fIOHandler->Debug(let_info, "Processor:Open");
+    fProcessor->OpenProcessor(fXmlString);
+  }
   Epilogue(aResult);
 }
 
@@ -71,6 +94,11 @@ void kFiscalPrinterDevice::Pub_GetStatus(kReceiptPrinterHandler&, _int_GETSTATUS
                   aResult.FirmwareVersion, aResult.TrainingMode, aResult.ReceiptOpen,
                   aResult.FiscalReceiptOpen, aResult.CoverOpen, aResult.PaperNearEnd,
                   aResult.PaperEnd);
+  if (fProcessor->fActive) {
+    fProcessor->ProcessGetStatus(fXmlString, aResult.DayOpened, aResult.DateTime,
+                                 aResult.TrainingMode, aResult.FirmwareVersion,
+                                 aResult.SerialNumber, aResult.FiscalMode);
+  }
   Epilogue(aResult);
   if (!aResult.Error) {
     fFiscalMode = aResult.FiscalMode;
@@ -231,7 +259,18 @@ void kFiscalPrinterDevice::Pub_GetLotteryReceiptStatus(kReceiptPrinterHandler& a
 void kFiscalPrinterDevice::Pub_RePrintReceipt(kReceiptPrinterHandler& aHandler,
                                               _int_REPRINTFR_result& aResult) {
   Prologue("ReprintReceipt", aResult);
-  if (IsReady()) ReprintReceipt(*aHandler.fReceiptReference, *aHandler.fReceipt);
+  const bool ready = IsReady();
+  if (fProcessor->fActive) {
+    std::string rewritten = fXmlString;
+    if (!fProcessor->ProcessReprintReceipt(fXmlString, rewritten)) {
+      aResult.Error = true;
+      aResult.ErrorText = fProcessor->fErrorMessage;
+      return;
+    }
+    fXmlString = rewritten;
+    ReadRewrittenReceipt(aHandler);
+  }
+  if (ready) ReprintReceipt(*aHandler.fReceiptReference, *aHandler.fReceipt);
   Epilogue(aResult);
 }
 

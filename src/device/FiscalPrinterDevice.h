@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "api/Results.h"
+#include "device/FiscalProcessorCaller.h"
 #include "device/ReceiptPrinterHandler.h"
 #include "io/IOHandler.h"
 #include "platform/Regional.h"
+#include "rtserver/RTServerEpson.h"
 
 namespace zqrp {
 
@@ -208,7 +210,14 @@ class kFiscalPrinterDevice {
   zqLotteryReceiptStatus fLotteryReceiptStatus;
   std::vector<zqFiscalPrinterPrintSection> fPrintSequence;
   std::int32_t fEJFilesCount = 0;
+  // Always present; used when fActive.
+  std::unique_ptr<kFiscalProcessorCaller> fProcessor;
   bool fRTServerActive = false;
+  // Present when fRTServerActive.
+  std::unique_ptr<kRTServer_Epson> fRTServer;
+  // Copies of the answers of the last signing and of the last RT-server report.
+  kRTServerReceiptInfo fRTServerReceiptInfo;
+  kRTServerTillReportInfo fRTServerTillReportInfo;
   // The regional settings the device formats numbers with.
   platform::RegionalSettings fRegional;
   // Calls on one device run one at a time.
@@ -241,6 +250,12 @@ class kFiscalPrinterDevice {
   // Prints the receipt lines, payments and trailer in the order of fPrintSequence.
   bool PrintReceiptBody(kReceipt& aReceipt);
   bool PrintReceiptLine(kReceipt& aReceipt, kReceiptLine& aLine);
+  // Opens the RT-server till with the login of the request's parameters.
+  bool OpenRTServerTill(kReceiptPrinterHandler& aHandler);
+  // Prints the report of the last RT-server X ("X") or Z ("Z") report into fCounters.Text.
+  bool PrintRTServerReport(const std::string& aType);
+  // Parses the kept request again as the receipt, after the processor rewrote it.
+  void ReadRewrittenReceipt(kReceiptPrinterHandler& aHandler);
 };
 
 // A driver class: its virtual constructor, which reads the request's parameters.

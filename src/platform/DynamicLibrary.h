@@ -18,6 +18,8 @@ class DynamicLibrary {
   // False when it cannot be loaded; Error() then tells why.
   bool Load(const std::string& aName);
   void Unload();
+  // Forgets the library without unloading it: it stays loaded for the life of the process.
+  void Detach() { fHandle = nullptr; }
   bool IsLoaded() const { return fHandle != nullptr; }
   // The address of an exported symbol, or null (Error() tells why).
   void* Symbol(const std::string& aName);

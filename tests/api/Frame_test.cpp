@@ -141,9 +141,11 @@ TEST_F(CallFrame, OperationResultsAndExceptions) {
 
 TEST_F(CallFrame, FailedOpenAndFailuresAfterOpen) {
   // A device that cannot be built answers the reset document.
-  const CallOutcome refused = Call("OPEN", Open("<RTServer>true</RTServer>"));
+  const CallOutcome refused =
+      Call("OPEN", Open("<RTServer>true</RTServer><RTServerDriver>/no/such/rt</RTServerDriver>"));
   EXPECT_EQ(refused.fStatus, -1);
-  EXPECT_EQ(refused.fErrorMessage, "RT server support is not available");
+  EXPECT_EQ(refused.fErrorMessage.rfind("Unable to load library /no/such/rt.dll. Error code: [", 0),
+            0u);
   EXPECT_EQ(refused.fOutput.substr(0, 19), "<Handle>0</Handle>\r");
 
   // An exception after a successful open still answers status 0 with the handle, and is logged.

@@ -1,0 +1,105 @@
+// A stand-in RT-server library for tests: it checks the receipt document it is given and
+// answers from the script named by ZQRP_STANDIN_RT (keys: opentill, sign, ndoc, zrep, headers,
+// closetill, xreport, record; "fail" makes a call fail, "garbage" answers malformed XML).
+#include <pugixml.hpp>
+
+#include <vector>
+
+#include "StandInSupport.h"
+
+namespace {
+
+using standin::Get;
+
+// The commands of a receipt document in order, or an explanation of what is wrong with it.
+std::string CheckReceipt(const std::string& aXml) {
+  pugi::xml_document document;
+  if (!document.load_string(aXml.c_str())) return "not well-formed";
+  const pugi::xml_node root = document.document_element();
+  if (std::string(root.name()) != "printerFiscalReceipt") return "wrong root";
+  std::string commands;
+  for (const pugi::xml_node command : root.children()) {
+    if (std::string(command.first_attribute().name()) != "operator" ||
+        std::string(command.first_attribute().value()) != "01") {
+      return "no operator first";
+    }
+    commands += std::string(command.name()) + ",";
+  }
+  if (commands.rfind("beginFiscalReceipt,", 0) != 0) return "no begin";
+  if (commands.size() < 17 || commands.substr(commands.size() - 17) != "endFiscalReceipt,") {
+    return "no end";
+  }
+  return commands;
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) int16_t OPENTILL(BSTR aBaseAddress, int32_t aPort,
+                                                        BSTR aUserName, BSTR aPassword,
+                                                        BSTR aTillId, BSTR* aErrorMessage) {
+  const auto script = standin::Script("ZQRP_STANDIN_RT");
+  standin::Record(script, "OPENTILL " + standin::Narrow(aBaseAddress) + " " +
+                              std::to_string(aPort) + " " + standin::Narrow(aUserName) + " " +
+                              standin::Narrow(aPassword) + " " + standin::Narrow(aTillId));
+  *aErrorMessage = standin::Wide("till error");
+  return Get(script, "opentill") == "fail" ? 1 : 0;
+}
+
+__attribute__((visibility("default"))) int16_t SIGNRECEIPT(BSTR aXmlReceipt, BSTR* aXmlReceiptInfo,
+                                                           BSTR* aErrorMessage) {
+  const auto script = standin::Script("ZQRP_STANDIN_RT");
+  const std::string commands = CheckReceipt(standin::Narrow(aXmlReceipt));
+  standin::Record(script, "SIGNRECEIPT " + commands);
+  standin::Record(script, "DOCUMENT " + standin::Narrow(aXmlReceipt));
+  const std::string mode = Get(script, "sign", "ok");
+  std::string headers;
+  if (Get(script, "headers", "none") != "none") {
+    headers = "<Headers>";
+    std::string list = Get(script, "headers");
+    std::size_t start = 0;
+    while (start <= list.size()) {
+      auto end = list.find('|', start);
+      if (end == std::string::npos) end = list.size();
+      headers += "<Line>" + list.substr(start, end - start) + "</Line>";
+      start = end + 1;
+    }
+    headers += "</Headers>";
+  }
+  *aXmlReceiptInfo = standin::Wide(
+      mode == "garbage" ? "<ReceiptInfo><VATTotal>1"
+                        : "<ReceiptInfo><VATTotal>2.2</VATTotal><ServerSerialNumber>99SEY000111</"
+                          "ServerSerialNumber>"
+                          "<TillId>99MEY012345</TillId><Signature>SIG</Signature><nDoc>" +
+                              Get(script, "ndoc", "42") + "</nDoc><zRep>" +
+                              Get(script, "zrep", "7") + "</zRep>" + headers + "</ReceiptInfo>");
+  *aErrorMessage = standin::Wide(mode == "fail" ? "signing refused" : "");
+  return mode == "fail" || commands.find(',') == std::string::npos ? 1 : 0;
+}
+
+static int16_t TillReport(const char* aCall, const char* aKey, BSTR* aInfo, BSTR* aErrorMessage) {
+  const auto script = standin::Script("ZQRP_STANDIN_RT");
+  standin::Record(script, aCall);
+  *aInfo = standin::Wide(
+      "<TillReport><TillSerialNumber>99MEY012345</TillSerialNumber><ServerSerialNumber>"
+      "99SEY000111</ServerSerialNumber><nRecNumber>12</nRecNumber><zRepNumber>8</zRepNumber>"
+      "<zRepDateTime>2025-03-07T22:05:00</zRepDateTime><DailyTotal>1234.5</DailyTotal>"
+      "<DailySales>1300</DailySales><DailyVoids>15.5</DailyVoids><DailyRefunds>50</DailyRefunds>"
+      "</TillReport>");
+  *aErrorMessage = standin::Wide("");
+  return Get(script, aKey) == "fail" ? 1 : 0;
+}
+
+__attribute__((visibility("default"))) int16_t CLOSETILL(BSTR* aXmlReceiptInfo,
+                                                         BSTR* aErrorMessage) {
+  return TillReport("CLOSETILL", "closetill", aXmlReceiptInfo, aErrorMessage);
+}
+
+#ifndef STANDIN_WITHOUT_XREPORT
+__attribute__((visibility("default"))) int16_t XREPORT(BSTR* aXReportInfo, BSTR* aErrorMessage) {
+  return TillReport("XREPORT", "xreport", aXReportInfo, aErrorMessage);
+}
+#endif
+
+}  // extern "C"

@@ -1,0 +1,65 @@
+#pragma once
+
+// UTF-8 and UTF-16 for test programs and stand-in plug-ins, which do not link the library.
+#include <string>
+
+namespace zqrp::test {
+
+inline std::u16string Wide(const std::string& s) {
+  std::u16string out;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    char32_t cp = c;
+    std::size_t n = 1;
+    if (c >= 0xF0) {
+      cp = c & 0x07, n = 4;
+    } else if (c >= 0xE0) {
+      cp = c & 0x0F, n = 3;
+    } else if (c >= 0xC0) {
+      cp = c & 0x1F, n = 2;
+    }
+    for (std::size_t k = 1; k < n && i + k < s.size(); ++k) {
+      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    }
+    i += n;
+    if (cp >= 0x10000) {
+      out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(cp);
+    }
+  }
+  return out;
+}
+
+inline std::string Narrow(const char16_t* aText, std::size_t aLength) {
+  std::string out;
+  for (std::size_t i = 0; i < aLength; ++i) {
+    char32_t c = aText[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < aLength) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (aText[++i] - 0xDC00);
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+inline std::string Narrow(const std::u16string& aText) {
+  return Narrow(aText.data(), aText.size());
+}
+
+}  // namespace zqrp::test
