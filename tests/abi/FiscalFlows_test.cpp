@@ -247,6 +247,24 @@ TEST_F(FiscalFlows, ProcessorRewritesReceiptsAndAnswersReports) {
   EXPECT_EQ(calls.rfind("OPEN ", 0), 0u) << calls;
 }
 
+TEST_F(FiscalFlows, ProcessorRewritesReprints) {
+  const int handle = Open(Processor());
+  const std::string reprint =
+      "<ReceiptReference><ReceiptType>Sale</ReceiptType><ReceiptNumber>0042</ReceiptNumber>"
+      "</ReceiptReference>" +
+      std::string(kSale);
+  EXPECT_EQ(Do("REPRINTFR", Request(handle, reprint)).status, 0);
+  Script("ZQRP_STANDIN_PROCESSOR", "reprint=fail\n");
+  const Result refused = Do("REPRINTFR", Request(handle, reprint));
+  EXPECT_EQ(refused.status, -1);
+  EXPECT_EQ(refused.error, "PROCESSREPRINTRECEIPT refused");
+  Do("CLOSE", Request(handle));
+  const std::string trace = ReadFile(Trace());
+  EXPECT_EQ(trace.find("ReprintReceipt:0042\n"), trace.rfind("ReprintReceipt:0042\n"));
+  EXPECT_NE(trace.find("ReprintReceipt:0042\n"), std::string::npos);
+  EXPECT_NE(ReadFile(Plugins()).find("PROCESSREPRINTRECEIPT"), std::string::npos);
+}
+
 TEST_F(FiscalFlows, ProcessorFailuresAndMissingEntryPoints) {
   Script("ZQRP_STANDIN_PROCESSOR", "receipt=fail\nzreport=fail\n");
   const int handle = Open(Processor());
