@@ -176,3 +176,76 @@ void BM_ReceiptImage(benchmark::State& state) {
 BENCHMARK(BM_ReceiptImage);
 
 }  // namespace
+
+// The receipt counters: one number drawn and consumed (Init, Allocate, Commit with the totals
+// update, every file flushed to the disk) in a local folder, and four processes drawing from one
+// sequence at once.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "counters/POSSequence.h"
+
+namespace {
+
+std::filesystem::path BenchCountersFolder(const char* aName) {
+  return std::filesystem::temp_directory_path() /
+         ("zqrp_bench_" + std::to_string(::getpid()) + "_" + aName) / "VeltoCounters";
+}
+
+void DrawNumber(zqrp::kPOSSequence& aSequence) {
+  aSequence.Init({zqrp::cr_Store, zqrp::cr_Till, zqrp::cr_Day}, "001", "02");
+  aSequence.Allocate();
+  aSequence.Commit("001", "02", "1", zqrp::rt_Sale, 10000, 1800, 0);
+}
+
+void BM_CounterCycle(benchmark::State& state) {
+  const std::filesystem::path folder = BenchCountersFolder("cycle");
+  std::filesystem::remove_all(folder.parent_path());
+  {
+    zqrp::kPOSSequence sequence(folder);
+    for (auto _ : state) DrawNumber(sequence);
+  }
+  std::filesystem::remove_all(folder.parent_path());
+}
+BENCHMARK(BM_CounterCycle)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Each iteration: four processes draw 100 numbers each; numbers_per_s counts all of them.
+void BM_CounterCycle4Processes(benchmark::State& state) {
+  constexpr int kProcesses = 4;
+  constexpr int kEach = 100;
+  const std::filesystem::path folder = BenchCountersFolder("processes");
+  std::filesystem::remove_all(folder.parent_path());
+  for (auto _ : state) {
+    std::vector<pid_t> tills;
+    for (int p = 0; p < kProcesses; ++p) {
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        int status = 0;
+        try {
+          zqrp::kPOSSequence sequence(folder);
+          for (int i = 0; i < kEach; ++i) DrawNumber(sequence);
+        } catch (...) {
+          status = 1;
+        }
+        ::_exit(status);
+      }
+      tills.push_back(pid);
+    }
+    for (const pid_t pid : tills) {
+      int status = 0;
+      if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+          WEXITSTATUS(status) != 0) {
+        state.SkipWithError("a till failed");
+      }
+    }
+  }
+  state.counters["numbers_per_s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kProcesses * kEach, benchmark::Counter::kIsRate);
+  std::filesystem::remove_all(folder.parent_path());
+}
+BENCHMARK(BM_CounterCycle4Processes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace

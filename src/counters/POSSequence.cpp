@@ -1,0 +1,286 @@
+#include "counters/POSSequence.h"
+
+#include <array>
+#include <limits>
+#include <utility>
+
+#include "base/Exception.h"
+#include "base/TextFunctions.h"
+#include "base/Xml.h"
+#include "platform/AtomicFile.h"
+#include "receipt/krptUtil.h"
+
+namespace zqrp {
+
+namespace {
+
+constexpr const char* kKind = "POSSequence";
+constexpr const char* kRoot = "POSSequence";
+
+constexpr std::array<const char*, 5> kRuleIn = {"store", "till", "day", "month", "year"};
+constexpr std::array<const char*, 5> kRuleOut = {"Store", "Till", "Day", "Month", "Year"};
+
+std::string Digits(int aValue, std::size_t aWidth) {
+  std::string text = std::to_string(aValue);
+  if (text.size() < aWidth) text.insert(0, aWidth - text.size(), '0');
+  return text;
+}
+
+void RemoveLastDash(std::string& aText) {
+  if (!aText.empty() && aText.back() == '-') aText.pop_back();
+}
+
+}  // namespace
+
+zqPOSCounterRules StringToCounterRules(std::string_view aText) {
+  zqPOSCounterRules rules;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = aText.find(',', start);
+    const std::string part = LowerCase(aText.substr(start, comma - start));
+    for (std::size_t i = 0; i < kRuleIn.size(); ++i) {
+      if (part == kRuleIn[i]) rules.Include(static_cast<zqPOSCounterRule>(i));
+    }
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return rules;
+}
+
+std::string CounterRulesToString(zqPOSCounterRules aRules) {
+  std::string text;
+  for (std::size_t i = 0; i < kRuleOut.size(); ++i) {
+    if (!aRules.Contains(static_cast<zqPOSCounterRule>(i))) continue;
+    if (!text.empty()) text += ',';
+    text += kRuleOut[i];
+  }
+  return text;
+}
+
+kPOSSequence::kPOSSequence(std::filesystem::path aFolder) : fFolder(std::move(aFolder)) {}
+
+std::string kPOSSequence::GetFileName() const {
+  return (fFolder / (fSequenceName + ".VeltoSeq")).string();
+}
+
+std::string kPOSSequence::GetLockFileName() const {
+  return (fFolder / (fSequenceName + "_Lock.VeltoSeq")).string();
+}
+
+bool kPOSSequence::Init(zqPOSCounterRules aRules, const std::string& aStore,
+                        const std::string& aTill) {
+  counters::CheckFileNameCode("Store code", aStore);
+  counters::CheckFileNameCode("Till code", aTill);
+  Deallocate();
+
+  const DateTime now = DateTime::Now();
+  const DateTime::Parts date = now.Decode();
+  const std::string year = Digits(date.year, 4);
+  const std::string month = year + Digits(date.month, 2);
+  const std::string day = month + Digits(date.day, 2);
+  std::string name;
+  std::string period;
+  if (aRules.Contains(cr_Store)) name += aStore + "-";
+  if (aRules.Contains(cr_Till)) name += aTill + "-";
+  for (const auto& [rule, part] :
+       {std::pair{cr_Day, &day}, std::pair{cr_Month, &month}, std::pair{cr_Year, &year}}) {
+    if (!aRules.Contains(rule)) continue;
+    name += *part + "-";
+    period += *part + "-";
+  }
+  RemoveLastDash(name);
+  RemoveLastDash(period);
+
+  fSequenceRules = aRules;
+  fSequenceName = std::move(name);
+  fStore = aStore;
+  fTill = aTill;
+  fPeriod = std::move(period);
+  fCreatedDateTime = now;
+  // Another sequence's receipts do not carry over: a new one starts from 1.
+  fFirstReceiptCounter = fLastReceiptCounter = fCurrentReceiptCounter = 0;
+  fFirstReceiptNo.clear();
+  fLastReceiptNo.clear();
+  fCurrentReceiptNo.clear();
+  fFirstReceiptDateTime = fLastReceiptDateTime = fCurrentReceiptDateTime = DateTime();
+
+  if (counters::FileExists(GetFileName())) return true;
+  // Tills starting together would all find the file missing: the one holding the lock creates
+  // it, the others find it there once they have the lock.
+  counters::CreateFolder(fFolder);
+  counters::LockWaiting(fLock, GetLockFileName());
+  if (counters::FileExists(GetFileName())) return Deallocate();
+  try {
+    return SaveSequence(true);
+  } catch (...) {
+    Deallocate();
+    throw;
+  }
+}
+
+bool kPOSSequence::SaveSequence(bool aNew) {
+  pugi::xml_document document;
+  pugi::xml_node root = document.append_child(kRoot);
+  krptUtil::AddNode(root, "SequenceRules", CounterRulesToString(fSequenceRules));
+  krptUtil::AddNode(root, "SequenceName", fSequenceName);
+  krptUtil::AddNode(root, "Store", fStore);
+  krptUtil::AddNode(root, "Till", fTill);
+  krptUtil::AddNode(root, "Period", fPeriod);
+  krptUtil::AddNode(root, "CreatedDateTime", counters::DateTimeText(fCreatedDateTime));
+  krptUtil::AddNode(root, "FirstReceiptCounter", std::to_string(fFirstReceiptCounter));
+  krptUtil::AddNode(root, "FirstReceiptNo", fFirstReceiptNo);
+  krptUtil::AddNode(root, "FirstReceiptDateTime", counters::DateTimeText(fFirstReceiptDateTime));
+  krptUtil::AddNode(root, "LastReceiptCounter", std::to_string(fLastReceiptCounter));
+  krptUtil::AddNode(root, "LastReceiptNo", fLastReceiptNo);
+  krptUtil::AddNode(root, "LastReceiptDateTime", counters::DateTimeText(fLastReceiptDateTime));
+
+  const std::string path = GetFileName();
+  if (aNew) {
+    if (counters::FileExists(path)) throw Exception("[" + path + "] already exists");
+    counters::CreateFolder(fFolder);
+    fLock.TryLock(GetLockFileName());
+  }
+  if (!fLock.IsLocked()) {
+    throw Exception("Stream for [" + path +
+                    "] has not been created. Allocate Function probably not called");
+  }
+  if (aNew) {
+    try {
+      platform::WriteFileAtomically(path, SerializeXmlDocument(document));
+    } catch (...) {
+      Deallocate();
+      throw;
+    }
+    Deallocate();
+  } else {
+    platform::WriteFileAtomically(path, SerializeXmlDocument(document));
+  }
+  return true;
+}
+
+void kPOSSequence::LoadSequence() {
+  const std::string path = GetFileName();
+  const auto document = counters::ParseCountersFile(platform::ReadWholeFile(path), kKind, kRoot);
+  const kXmlLookup lookup = kXmlLookup::Indexed(document->document_element());
+  // Everything is read before anything changes.
+  const std::string name = krptUtil::GetNodeValueAsString(lookup, "SequenceName");
+  if (name != fSequenceName) {
+    throw Exception(std::string(kKind) + " [" + path + "] holds sequence [" + name +
+                    "] instead of [" + fSequenceName + "]");
+  }
+  const zqPOSCounterRules rules =
+      StringToCounterRules(krptUtil::GetNodeValueAsString(lookup, "SequenceRules"));
+  std::string store = krptUtil::GetNodeValueAsString(lookup, "Store");
+  std::string till = krptUtil::GetNodeValueAsString(lookup, "Till");
+  std::string period = krptUtil::GetNodeValueAsString(lookup, "Period");
+  const DateTime created = counters::ReadDateTime(lookup, "CreatedDateTime");
+  const std::int32_t firstCounter = krptUtil::GetNodeValueAsInteger(lookup, "FirstReceiptCounter");
+  std::string firstNo = krptUtil::GetNodeValueAsString(lookup, "FirstReceiptNo");
+  const DateTime firstDateTime = counters::ReadDateTime(lookup, "FirstReceiptDateTime");
+  const std::int32_t lastCounter = krptUtil::GetNodeValueAsInteger(lookup, "LastReceiptCounter");
+  std::string lastNo = krptUtil::GetNodeValueAsString(lookup, "LastReceiptNo");
+  const DateTime lastDateTime = counters::ReadDateTime(lookup, "LastReceiptDateTime");
+
+  fSequenceRules = rules;
+  fStore = std::move(store);
+  fTill = std::move(till);
+  fPeriod = std::move(period);
+  if (!created.IsZero()) fCreatedDateTime = created;
+  fFirstReceiptCounter = firstCounter;
+  fFirstReceiptNo = std::move(firstNo);
+  fFirstReceiptDateTime = firstDateTime;
+  fLastReceiptCounter = lastCounter;
+  fLastReceiptNo = std::move(lastNo);
+  fLastReceiptDateTime = lastDateTime;
+}
+
+bool kPOSSequence::Allocate() {
+  Deallocate();
+  try {
+    counters::LockWaiting(fLock, GetLockFileName());
+    LoadSequence();
+    if (fLastReceiptCounter == std::numeric_limits<std::int32_t>::max()) {
+      throw Exception(std::string(kKind) + " [" + GetFileName() + "] has no numbers left");
+    }
+    fCurrentReceiptCounter = fLastReceiptCounter + 1;
+    fCurrentReceiptNo = std::to_string(fCurrentReceiptCounter);
+    fCurrentReceiptDateTime = DateTime::Now();
+  } catch (...) {
+    Deallocate();
+    throw;
+  }
+  return true;
+}
+
+bool kPOSSequence::Commit(const std::string& aStore, const std::string& aTill,
+                          const std::string& aOperator, zqReceiptType aType, Currency aAmount,
+                          Currency aTaxAmount, Currency aTipAmount) {
+  const std::int32_t firstCounter = fFirstReceiptCounter;
+  std::string firstNo = fFirstReceiptNo;
+  const DateTime firstDateTime = fFirstReceiptDateTime;
+  const std::int32_t lastCounter = fLastReceiptCounter;
+  std::string lastNo = fLastReceiptNo;
+  const DateTime lastDateTime = fLastReceiptDateTime;
+
+  if (fFirstReceiptDateTime.IsZero()) {
+    fFirstReceiptCounter = fCurrentReceiptCounter;
+    fFirstReceiptNo = fCurrentReceiptNo;
+    fFirstReceiptDateTime = fCurrentReceiptDateTime;
+  }
+  fLastReceiptCounter = fCurrentReceiptCounter;
+  fLastReceiptNo = fCurrentReceiptNo;
+  fLastReceiptDateTime = fCurrentReceiptDateTime;
+  try {
+    SaveSequence(false);
+  } catch (...) {
+    // The number is not consumed: the fields match the file again.
+    fFirstReceiptCounter = firstCounter;
+    fFirstReceiptNo = std::move(firstNo);
+    fFirstReceiptDateTime = firstDateTime;
+    fLastReceiptCounter = lastCounter;
+    fLastReceiptNo = std::move(lastNo);
+    fLastReceiptDateTime = lastDateTime;
+    Deallocate();
+    throw;
+  }
+  UpdateTotals(aStore, aTill, aOperator, aType, aAmount, aTaxAmount, aTipAmount);
+  return Deallocate();
+}
+
+bool kPOSSequence::Deallocate() {
+  fLock.Unlock();
+  return true;
+}
+
+bool kPOSSequence::UpdateTotals(const std::string& aStore, const std::string& aTill,
+                                const std::string& /*aOperator*/, zqReceiptType aType,
+                                Currency aAmount, Currency aTaxAmount, Currency aTipAmount) {
+  try {
+    kPOSTotal totals(aStore, aTill, fFolder);
+    totals.Lock();
+    totals.Load();
+    totals.Update(aType, aAmount, aTaxAmount, aTipAmount);
+    return totals.Save();
+  } catch (...) {
+    return false;
+  }
+}
+
+std::unique_ptr<kPOSTotal> kPOSSequence::GetTotals(const std::string& aStore,
+                                                   const std::string& aTill,
+                                                   const std::string& /*aOperator*/) {
+  auto totals = std::make_unique<kPOSTotal>(aStore, aTill, fFolder);
+  totals->Load();
+  return totals;
+}
+
+bool kPOSSequence::DayClose(const std::string& aStore, const std::string& aTill) {
+  try {
+    kPOSTotal totals(aStore, aTill, fFolder);
+    return totals.DayClose();
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace zqrp

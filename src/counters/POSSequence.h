@@ -1,0 +1,134 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/Currency.h"
+#include "base/DateTime.h"
+#include "counters/CounterFiles.h"
+#include "counters/POSTotal.h"
+#include "platform/FileLock.h"
+#include "receipt/ReceiptEnums.h"
+
+namespace zqrp {
+
+// What a numbering sequence is shared by: the tills of a store, one till, and the day, month or
+// year it restarts in.
+enum zqPOSCounterRule { cr_Store, cr_Till, cr_Day, cr_Month, cr_Year };
+
+// A set of rules: bit n for ordinal n.
+class zqPOSCounterRules {
+ public:
+  constexpr zqPOSCounterRules() = default;
+  constexpr zqPOSCounterRules(std::initializer_list<zqPOSCounterRule> aItems) {
+    for (auto item : aItems) Include(item);
+  }
+  constexpr void Include(zqPOSCounterRule aRule) {
+    fBits = static_cast<std::uint8_t>(fBits | (1u << aRule));
+  }
+  constexpr void Exclude(zqPOSCounterRule aRule) {
+    fBits = static_cast<std::uint8_t>(fBits & ~(1u << aRule));
+  }
+  constexpr bool Contains(zqPOSCounterRule aRule) const { return (fBits & (1u << aRule)) != 0; }
+  constexpr bool Empty() const { return fBits == 0; }
+  constexpr std::uint8_t Bits() const { return fBits; }
+  friend constexpr bool operator==(zqPOSCounterRules, zqPOSCounterRules) = default;
+
+ private:
+  std::uint8_t fBits = 0;
+};
+
+// The parts of aText between commas, each lower-cased and compared exactly (no blanks are
+// trimmed) with "store", "till", "day", "month" and "year"; other parts are left out.
+zqPOSCounterRules StringToCounterRules(std::string_view aText);
+// "Store", "Till", "Day", "Month", "Year" of the members, in that order, joined with ",".
+std::string CounterRulesToString(zqPOSCounterRules aRules);
+
+// A receipt numbering sequence kept in a file of the counters folder, shared by the tills (and
+// processes) that use the same rules, under a lock file beside it:
+//   Init      names the sequence after its rules and creates its file when missing;
+//   Allocate  takes the lock (waiting up to about 10.5 s for another till) and reserves the
+//             number after the last one;
+//   Commit    consumes the reserved number: writes it to the file, adds the receipt to the
+//             till's totals and releases the lock;
+//   Deallocate gives the reserved number back (releases the lock; the file is unchanged).
+// A new sequence starts from 1. Files are written atomically and flushed to the disk. One user
+// at a time per object; tills in other objects and processes are kept apart by the lock.
+class kPOSSequence {
+ public:
+  explicit kPOSSequence(std::filesystem::path aFolder = counters::DefaultFolder());
+  kPOSSequence(const kPOSSequence&) = delete;
+  kPOSSequence& operator=(const kPOSSequence&) = delete;
+
+  zqPOSCounterRules fSequenceRules;
+  std::string fSequenceName;
+  std::string fStore;
+  std::string fTill;
+  std::string fPeriod;
+  DateTime fCreatedDateTime;
+  std::int32_t fFirstReceiptCounter = 0;
+  std::string fFirstReceiptNo;
+  DateTime fFirstReceiptDateTime;
+  std::int32_t fLastReceiptCounter = 0;
+  std::string fLastReceiptNo;
+  DateTime fLastReceiptDateTime;
+  // The number Allocate reserved; not stored.
+  std::int32_t fCurrentReceiptCounter = 0;
+  std::string fCurrentReceiptNo;
+  DateTime fCurrentReceiptDateTime;
+
+  const std::filesystem::path& Folder() const { return fFolder; }
+  // <folder>/<name>.VeltoSeq
+  std::string GetFileName() const;
+  // <folder>/<name>_Lock.VeltoSeq
+  std::string GetLockFileName() const;
+  // Whether a number is reserved (the lock is held).
+  bool IsAllocated() const { return fLock.IsLocked(); }
+
+  // Names the sequence: the store code, the till code, the date as yyyymmdd, yyyymm and yyyy for
+  // the rules in that order, joined with "-" (the date parts alone make the period). A number
+  // still reserved is given back and the receipt fields are cleared. Creates the file of a new
+  // sequence (waiting for the lock while another till may be creating it), answering
+  // SaveSequence's answer; True when it exists (it is not read). Raises for a store or till
+  // code that could lead out of the folder.
+  bool Init(zqPOSCounterRules aRules, const std::string& aStore, const std::string& aTill);
+  // Writes the fields to the file. A new one must not exist yet ("[file] already exists"); the
+  // lock is taken without waiting and released afterwards. Otherwise the lock must be held
+  // ("Stream for [file] has not been created. Allocate Function probably not called"). True.
+  bool SaveSequence(bool aNew);
+  // Reads the file into the fields; raises, leaving them as they were, when it cannot be read,
+  // is not a sequence file or belongs to another sequence.
+  void LoadSequence();
+  // Reserves the number after the last one (see above); a reservation left open is given back
+  // first. On failure nothing stays reserved and the error is raised. True.
+  bool Allocate();
+  // Consumes the reserved number (the first of the sequence also becomes its first receipt) and
+  // adds the receipt to the totals of aStore and aTill, whose failure is ignored. When the file
+  // cannot be written the number is not consumed: the fields are as before, the lock is released
+  // and the error is raised. The operator is not used. True.
+  bool Commit(const std::string& aStore, const std::string& aTill, const std::string& aOperator,
+              zqReceiptType aType, Currency aAmount, Currency aTaxAmount, Currency aTipAmount);
+  // Releases the lock; the lock file stays. True.
+  bool Deallocate();
+
+  // Adds a receipt to the totals of a till of the sequence's folder, under their lock; false on
+  // any failure.
+  bool UpdateTotals(const std::string& aStore, const std::string& aTill,
+                    const std::string& aOperator, zqReceiptType aType, Currency aAmount,
+                    Currency aTaxAmount, Currency aTipAmount);
+  // The totals of a till, loaded; raises on failure.
+  std::unique_ptr<kPOSTotal> GetTotals(const std::string& aStore, const std::string& aTill,
+                                       const std::string& aOperator);
+  // Closes the day of a till's totals; false on any failure.
+  bool DayClose(const std::string& aStore, const std::string& aTill);
+
+ private:
+  std::filesystem::path fFolder;
+  platform::FileLock fLock;
+};
+
+}  // namespace zqrp

@@ -1,0 +1,104 @@
+#include "platform/AtomicFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <system_error>
+
+#include "base/Exception.h"
+
+namespace zqrp::platform {
+
+namespace {
+
+[[noreturn]] void Fail(const char* aWhat, const std::filesystem::path& aPath, int aError) {
+  throw Exception(std::string("Unable to ") + aWhat + " [" + aPath.string() +
+                  "]: " + std::system_category().message(aError));
+}
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int aFd) : fFd(aFd) {}
+  ~Descriptor() {
+    if (fFd >= 0) ::close(fFd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fFd; }
+  // Closes now; the error of close, 0 when none.
+  int Close() {
+    const int result = ::close(fFd);
+    fFd = -1;
+    return result == 0 ? 0 : errno;
+  }
+
+ private:
+  int fFd;
+};
+
+int WriteAll(int aFd, std::string_view aContents) {
+  while (!aContents.empty()) {
+    const ssize_t written = ::write(aFd, aContents.data(), aContents.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    aContents.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+int SyncFolder(const std::filesystem::path& aFolder) {
+  Descriptor folder(::open(aFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) return errno;
+  return ::fsync(folder.get()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+void WriteFileAtomically(const std::filesystem::path& aPath, std::string_view aContents) {
+  static std::atomic<unsigned> sequence{0};
+  std::filesystem::path folder = aPath.parent_path();
+  if (folder.empty()) folder = ".";
+  // A name no other writer uses: this process and a number of its own.
+  std::filesystem::path temporary = aPath;
+  temporary += "." + std::to_string(::getpid()) + "." + std::to_string(++sequence) + ".tmp";
+
+  Descriptor file(
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC, 0666));
+  if (file.get() < 0) Fail("write", aPath, errno);
+  int error = WriteAll(file.get(), aContents);
+  if (error == 0 && ::fsync(file.get()) != 0) error = errno;
+  if (const int closeError = file.Close(); error == 0) error = closeError;
+  if (error == 0 && ::rename(temporary.c_str(), aPath.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    Fail("write", aPath, error);
+  }
+  // The rename is durable once the folder is.
+  if (const int folderError = SyncFolder(folder); folderError != 0) {
+    Fail("write", aPath, folderError);
+  }
+}
+
+std::string ReadWholeFile(const std::filesystem::path& aPath) {
+  Descriptor file(::open(aPath.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) Fail("read", aPath, errno);
+  std::string contents;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      Fail("read", aPath, errno);
+    }
+    if (count == 0) break;
+    contents.append(buffer, static_cast<std::size_t>(count));
+  }
+  return contents;
+}
+
+}  // namespace zqrp::platform

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace zqrp::platform {
+
+// An exclusive lock on a whole lock file, owned by this object: an open-file-description lock,
+// so it excludes other processes and every other FileLock of this process alike. The lock goes
+// with the object (Unlock, destruction) and, when a process dies, with the process. The lock
+// file itself stays on disk.
+class FileLock {
+ public:
+  FileLock() = default;
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  FileLock(FileLock&& aOther) noexcept;
+  FileLock& operator=(FileLock&& aOther) noexcept;
+
+  // Opens the lock file (created or truncated) and takes the lock without waiting. Answers false
+  // when another holder has it (LastError tells the system's reason); raises Exception with the
+  // system message when the file cannot be opened or locked for another reason. A lock this
+  // object already holds on aPath is kept; one on another file is released first.
+  bool TryLock(const std::filesystem::path& aPath);
+  void Unlock() noexcept;
+
+  bool IsLocked() const { return fFd >= 0; }
+  const std::filesystem::path& Path() const { return fPath; }
+  const std::string& LastError() const { return fLastError; }
+
+ private:
+  int fFd = -1;
+  std::filesystem::path fPath;
+  std::string fLastError;
+};
+
+}  // namespace zqrp::platform

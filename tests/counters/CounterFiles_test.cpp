@@ -1,0 +1,100 @@
+// The operating-system services of the counters: the lock file and the atomic write.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "TestSupport.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileLock.h"
+
+namespace zqrp {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ErrorOf;
+
+class CounterFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    fDir = fs::temp_directory_path() /
+           ("zqrp_cfiles_" + std::to_string(::getpid()) + "_" + info->name());
+    fs::remove_all(fDir);
+    fs::create_directories(fDir);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(fDir, ec);
+  }
+
+  fs::path fDir;
+};
+
+TEST_F(CounterFilesTest, LockExcludesOtherLocksOfTheProcess) {
+  const fs::path path = fDir / "x_Lock.VeltoSeq";
+  std::ofstream(path) << "left over";
+  platform::FileLock first;
+  ASSERT_TRUE(first.TryLock(path));
+  EXPECT_TRUE(first.IsLocked());
+  EXPECT_EQ(fs::file_size(path), 0u);  // created or truncated
+  EXPECT_TRUE(first.TryLock(path));    // held already
+
+  platform::FileLock second;
+  EXPECT_FALSE(second.TryLock(path));
+  EXPECT_FALSE(second.IsLocked());
+  EXPECT_EQ(second.LastError(), "Resource temporarily unavailable");
+
+  platform::FileLock moved = std::move(first);
+  EXPECT_FALSE(second.TryLock(path));
+  moved.Unlock();
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_TRUE(second.TryLock(path));
+  {
+    platform::FileLock scoped;
+    EXPECT_FALSE(scoped.TryLock(path));
+  }
+  second = platform::FileLock();  // released with the object it held
+  platform::FileLock third;
+  EXPECT_TRUE(third.TryLock(path));
+
+  EXPECT_EQ(ErrorOf([&] { platform::FileLock().TryLock(fDir / "missing" / "x"); }),
+            "Unable to open lock file [" + (fDir / "missing" / "x").string() +
+                "]: No such file or directory");
+}
+
+TEST_F(CounterFilesTest, AtomicWriteReplacesTheWholeFile) {
+  const fs::path path = fDir / "a.VeltoSeq";
+  platform::WriteFileAtomically(path, "first version, rather long");
+  EXPECT_EQ(platform::ReadWholeFile(path), "first version, rather long");
+  platform::WriteFileAtomically(path, "second");
+  EXPECT_EQ(platform::ReadWholeFile(path), "second");
+  platform::WriteFileAtomically(path, "");
+  EXPECT_EQ(platform::ReadWholeFile(path), "");
+  const std::string big(100000, 'z');
+  platform::WriteFileAtomically(path, big);
+  EXPECT_EQ(platform::ReadWholeFile(path), big);
+  EXPECT_EQ(std::distance(fs::directory_iterator(fDir), fs::directory_iterator()), 1);
+}
+
+TEST_F(CounterFilesTest, FailedWritesKeepTheOldFile) {
+  const fs::path path = fDir / "a.VeltoTot";
+  platform::WriteFileAtomically(path, "old");
+  // A missing folder, and a folder where the file is: nothing changes, nothing is left over.
+  EXPECT_EQ(ErrorOf([&] { platform::WriteFileAtomically(fDir / "none" / "b", "new"); }),
+            "Unable to write [" + (fDir / "none" / "b").string() + "]: No such file or directory");
+  fs::create_directories(fDir / "dir" / "inside");
+  EXPECT_EQ(ErrorOf([&] { platform::WriteFileAtomically(fDir / "dir", "new"); }),
+            "Unable to write [" + (fDir / "dir").string() + "]: Is a directory");
+  EXPECT_EQ(platform::ReadWholeFile(path), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(fDir), fs::directory_iterator()), 2);
+  EXPECT_EQ(ErrorOf([&] { platform::ReadWholeFile(fDir / "none"); }),
+            "Unable to read [" + (fDir / "none").string() + "]: No such file or directory");
+}
+
+}  // namespace
+}  // namespace zqrp
