@@ -249,3 +249,65 @@ void BM_CounterCycle4Processes(benchmark::State& state) {
 BENCHMARK(BM_CounterCycle4Processes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
+
+// ESC/POS bytes of a 50-line receipt of text calls, and the raster of a full-width picture.
+#include "printdrivers/PrintDriverEscPos.h"
+
+namespace {
+
+void BM_EscPosReceiptText(benchmark::State& state) {
+  zqrp::kPrintDriverEscPos driver;
+  const std::string line = "ARTICOLO DI PROVA N. 12        1 x 1,99   1,99";
+  for (auto _ : state) {
+    driver.BeginDocument();
+    driver.BeginPage();
+    for (int i = 0; i < 50; ++i) {
+      driver.AddText(0, 0, zqrp::pdl_mm, line, "A", 1, 1, 0, zqrp::pdc_Black, zqrp::pdj_left, {},
+                     true);
+    }
+    driver.EndPage();
+    benchmark::DoNotOptimize(driver.RawBytes().size());
+  }
+}
+BENCHMARK(BM_EscPosReceiptText);
+
+void BM_EscPosRaster(benchmark::State& state) {
+  zqrp::platform::Bitmap image(576, 400);
+  for (int x = 0; x < 576; x += 3) image.SetPixel(x, x % 400, zqrp::platform::kBlack);
+  for (auto _ : state) benchmark::DoNotOptimize(zqrp::kPrintDriverEscPos::Raster(image));
+}
+BENCHMARK(BM_EscPosRaster);
+
+}  // namespace
+
+// Barcode pictures: a QR code of a receipt link and a Code 128 with its text.
+#include "printdrivers/BarcodeGenerator.h"
+
+namespace {
+
+zqrp::kBarcodeGenerator BenchBarcodeGenerator(int aWidth, int aHeight) {
+  zqrp::kBarcodeGenerator generator;
+  generator.fWidth = aWidth;
+  generator.fHeight = aHeight;
+  generator.fBackColor = zqrp::platform::kWhite;
+  return generator;
+}
+
+void BM_BarcodeQRCode(benchmark::State& state) {
+  const zqrp::kBarcodeGenerator generator = BenchBarcodeGenerator(300, 300);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        generator.CreateBarcode(zqrp::bct_QRCode, "https://zqrp.example/r/0042-0001-20250307"));
+  }
+}
+BENCHMARK(BM_BarcodeQRCode)->Unit(benchmark::kMicrosecond);
+
+void BM_BarcodeCode128(benchmark::State& state) {
+  const zqrp::kBarcodeGenerator generator = BenchBarcodeGenerator(400, 120);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(generator.CreateBarcode(zqrp::bct_Code128, "0042-0001-20250307"));
+  }
+}
+BENCHMARK(BM_BarcodeCode128)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -20,6 +20,7 @@ constexpr char32_t kReplacement = 0xFFFD;
 struct SingleByteCodePage {
   std::array<char32_t, 256> toUnicode{};
   std::unordered_map<char32_t, unsigned char> fromUnicode;
+  bool asciiIdentity = true;  // bytes 0..127 are ASCII, as in every Windows code page here
 };
 
 std::unique_ptr<SingleByteCodePage> BuildCodePage(int aCodePage) {
@@ -44,6 +45,7 @@ std::unique_ptr<SingleByteCodePage> BuildCodePage(int aCodePage) {
                                  (static_cast<unsigned>(out[3]) << 24));
     }
     page->toUnicode[static_cast<std::size_t>(b)] = cp;
+    if (b < 0x80 && cp != static_cast<char32_t>(b)) page->asciiIdentity = false;
     // Walking downwards, the lowest byte wins when two bytes share a character.
     page->fromUnicode[cp] = static_cast<unsigned char>(b);
   }
@@ -125,6 +127,10 @@ std::string EncodeToCodePage(std::string_view aUtf8, int aCodePage) {
   std::string bytes;
   bytes.reserve(aUtf8.size());
   for (std::size_t pos = 0; pos < aUtf8.size();) {
+    if (page.asciiIdentity && static_cast<unsigned char>(aUtf8[pos]) < 0x80) {
+      bytes += aUtf8[pos++];  // the common case, without a table look-up
+      continue;
+    }
     const char32_t cp = NextCodePoint(aUtf8, pos);
     const auto it = page.fromUnicode.find(cp);
     bytes += it != page.fromUnicode.end() ? static_cast<char>(it->second) : '?';

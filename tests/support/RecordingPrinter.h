@@ -2,8 +2,6 @@
 
 // A printer on a loopback TCP port for tests: it accepts connections one after the other and
 // records every byte it receives until it is stopped.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,20 +12,14 @@
 #include <string>
 #include <thread>
 
+#include "LoopbackListener.h"
+
 namespace zqrp::test {
 
 class RecordingPrinter {
  public:
   RecordingPrinter() {
-    fListener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fListener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(fListener, 8);
-    socklen_t length = sizeof address;
-    getsockname(fListener, reinterpret_cast<sockaddr*>(&address), &length);
-    fPort = ntohs(address.sin_port);
+    fListener = OpenLoopbackListener(fPort);
     fThread = std::thread([this] { Run(); });
   }
   ~RecordingPrinter() {
