@@ -311,3 +311,97 @@ void BM_BarcodeCode128(benchmark::State& state) {
 BENCHMARK(BM_BarcodeCode128)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// Document layouts: the first load of the built-in layout (parsed), and a repeated load of the
+// unchanged layout (shared from the cache).
+#include <filesystem>
+#include <fstream>
+
+#include "layout/DocumentLayout.h"
+#include "platform/EmbeddedResources.h"
+
+namespace {
+
+void BM_LayoutLoadBuiltInFirst(benchmark::State& state) {
+  for (auto _ : state) {
+    zqrp::kDocumentLayout::ClearCache();
+    zqrp::kDocumentLayout layout;
+    benchmark::DoNotOptimize(layout.Load("DocumentLayout"));
+  }
+}
+BENCHMARK(BM_LayoutLoadBuiltInFirst)->Unit(benchmark::kMicrosecond);
+
+void BM_LayoutLoadBuiltInRepeated(benchmark::State& state) {
+  zqrp::kDocumentLayout layout;
+  layout.Load("DocumentLayout");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(layout.Load("DocumentLayout"));
+    benchmark::DoNotOptimize(layout.GetFormat("Line"));
+  }
+}
+BENCHMARK(BM_LayoutLoadBuiltInRepeated);
+
+// A layout file (styles from the built-in resource): a repeated load checks the file's stamp.
+void BM_LayoutLoadFileRepeated(benchmark::State& state) {
+  const auto path = std::filesystem::temp_directory_path() / "zqrp_bench_layout.xml";
+  const auto text = zqrp::platform::FindResource("DOCUMENTLAYOUT");
+  std::ofstream(path, std::ios::binary) << *text;
+  zqrp::kDocumentLayout layout;
+  layout.Load(path.string());
+  for (auto _ : state) benchmark::DoNotOptimize(layout.Load(path.string()));
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_LayoutLoadFileRepeated);
+
+}  // namespace
+
+// Template evaluation: placeholders of a sale line and the pictures of its amounts.
+#include "layout/Pictures.h"
+#include "layout/Substitute.h"
+
+namespace {
+
+void BM_SubstituteVariablesFourPlaceholders(benchmark::State& state) {
+  zqrp::layout::VariableList variables;
+  variables.Set("Description", "CAFFE ESPRESSO");
+  variables.Set("Qty", "2");
+  variables.Set("Price", "1.50");
+  variables.Set("Amount", "3.00");
+  variables.Set("VatCode", "A");
+  variables.Set("Currency", "EUR");
+  const std::string line = "{{Description:1:20}} {{Qty}} x {{Price}} = {{amount}}";
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(zqrp::layout::SubstituteVariables(line, variables));
+  }
+}
+BENCHMARK(BM_SubstituteVariablesFourPlaceholders);
+
+void BM_NumberPicture(benchmark::State& state) {
+  const auto italian = zqrp::platform::RegionalSettings::Italian();
+  std::string text;
+  for (auto _ : state) {
+    zqrp::layout::TryFormatNumberPicture("-1234567.891", "#,##0.00;(#,##0.00);'zero'", italian,
+                                         text);
+    benchmark::DoNotOptimize(text);
+  }
+}
+BENCHMARK(BM_NumberPicture);
+
+void BM_AmountPicture(benchmark::State& state) {
+  const auto italian = zqrp::platform::RegionalSettings::Italian();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(zqrp::layout::FormatNumberPicture(12345000, "#,##0.00", italian));
+  }
+}
+BENCHMARK(BM_AmountPicture);
+
+void BM_ApplyDateTimePicture(benchmark::State& state) {
+  const auto italian = zqrp::platform::RegionalSettings::Italian();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        zqrp::layout::ApplyPicture("2025-03-07T10:15:00", "dd/mm/yyyy hh:nn", italian));
+  }
+}
+BENCHMARK(BM_ApplyDateTimePicture);
+
+}  // namespace

@@ -25,13 +25,15 @@ void Position(std::string_view aText, std::ptrdiff_t aOffset, int& aLine, int& a
 
 }  // namespace
 
-std::unique_ptr<pugi::xml_document> ParseXmlDocument(std::string_view aXml) {
+std::unique_ptr<pugi::xml_document> ParseXmlDocument(std::string_view aXml, bool aKeepComments) {
   auto document = std::make_unique<pugi::xml_document>();
   // A value made only of blanks is kept (it is the single child of its element).
   constexpr unsigned kOptions =
       pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single;
+  const unsigned options =
+      aKeepComments ? kOptions | pugi::parse_comments | pugi::parse_pi : kOptions;
   const pugi::xml_parse_result result =
-      document->load_buffer(aXml.data(), aXml.size(), kOptions, pugi::encoding_utf8);
+      document->load_buffer(aXml.data(), aXml.size(), options, pugi::encoding_utf8);
   if (!result) {
     int line = 0, column = 0;
     Position(aXml, result.offset, line, column);

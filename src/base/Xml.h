@@ -10,7 +10,9 @@ namespace zqrp {
 
 // Parses an XML text (UTF-8; a declared encoding is not applied, the text is already decoded).
 // Raises Exception with the parser's message when the text is not well-formed.
-std::unique_ptr<pugi::xml_document> ParseXmlDocument(std::string_view aXml);
+// With aKeepComments, comments and processing instructions stay in the tree.
+std::unique_ptr<pugi::xml_document> ParseXmlDocument(std::string_view aXml,
+                                                     bool aKeepComments = false);
 
 // The document as text, indented with two blanks, lines ending in CR LF.
 std::string SerializeXmlDocument(const pugi::xml_document& aDocument);

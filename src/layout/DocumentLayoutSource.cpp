@@ -1,0 +1,101 @@
+#include "layout/DocumentLayoutSource.h"
+
+#include <algorithm>
+
+#include "base/Exception.h"
+#include "base/Xml.h"
+#include "platform/CodePage.h"
+#include "platform/Settings.h"
+
+namespace zqrp::layout {
+
+namespace {
+
+bool StartsWith(std::string_view aText, std::string_view aPrefix) {
+  return aText.substr(0, aPrefix.size()) == aPrefix;
+}
+
+std::string DecodeUtf16(std::string_view aBytes, bool aBigEndian) {
+  std::u16string units(aBytes.size() / 2, u'\0');
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const auto first = static_cast<unsigned char>(aBytes[2 * i]);
+    const auto second = static_cast<unsigned char>(aBytes[2 * i + 1]);
+    units[i] = static_cast<char16_t>(aBigEndian ? (first << 8) | second : (second << 8) | first);
+  }
+  std::string text;
+  platform::Utf16ToUtf8(units, text);
+  return text;
+}
+
+void AppendText(const pugi::xml_node& aNode, std::string& aText) {
+  for (pugi::xml_node child = aNode.first_child(); child; child = child.next_sibling()) {
+    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+      aText += child.value();
+    } else if (child.type() == pugi::node_element) {
+      AppendText(child, aText);
+    }
+  }
+}
+
+}  // namespace
+
+std::string DecodeLayoutText(std::string_view aBytes) {
+  if (StartsWith(aBytes, "\xEF\xBB\xBF")) return std::string(aBytes.substr(3));
+  if (StartsWith(aBytes, "\xFF\xFE")) return DecodeUtf16(aBytes.substr(2), false);
+  if (StartsWith(aBytes, "\xFE\xFF")) return DecodeUtf16(aBytes.substr(2), true);
+  const bool ascii = std::all_of(aBytes.begin(), aBytes.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) return std::string(aBytes);
+  return platform::DecodeFromCodePage(aBytes, platform::Settings::Current().ansiCodePage);
+}
+
+std::unique_ptr<pugi::xml_document> ParseLayoutXml(std::string_view aXml) {
+  // Comments are kept: an item whose content starts with one has an empty value.
+  return ParseXmlDocument(aXml, true);
+}
+
+pugi::xml_node FirstElement(const pugi::xml_node& aParent, const char* aName) {
+  for (pugi::xml_node child = aParent.first_child(); child; child = child.next_sibling()) {
+    if (child.type() == pugi::node_element && std::string_view(child.name()) == aName) {
+      return child;
+    }
+  }
+  return {};
+}
+
+std::string ElementText(const pugi::xml_node& aElement) {
+  const pugi::xml_node first = aElement.first_child();
+  if (first && !first.next_sibling() && first.type() == pugi::node_pcdata) return first.value();
+  std::string text;
+  AppendText(aElement, text);
+  return text;
+}
+
+std::string NormalizeLayoutPath(std::string_view aName) {
+  if (aName.find('\0') != std::string_view::npos) {
+    std::string shown(aName);
+    std::replace(shown.begin(), shown.end(), '\0', '?');
+    throw Exception("Invalid path [" + shown + "]");
+  }
+  std::string path(aName);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+bool IsAbsoluteLayoutPath(std::string_view aPath) {
+  if (!aPath.empty() && aPath.front() == '/') return true;
+  return aPath.size() >= 2 && aPath[1] == ':' &&
+         ((aPath[0] >= 'A' && aPath[0] <= 'Z') || (aPath[0] >= 'a' && aPath[0] <= 'z'));
+}
+
+std::optional<FileStamp> StampOf(const std::string& aPath) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(aPath, error)) return std::nullopt;
+  FileStamp stamp{aPath, std::filesystem::file_size(aPath, error), {}};
+  if (error) return std::nullopt;
+  stamp.time = std::filesystem::last_write_time(aPath, error);
+  if (error) return std::nullopt;
+  return stamp;
+}
+
+}  // namespace zqrp::layout

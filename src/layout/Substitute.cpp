@@ -1,0 +1,151 @@
+#include "layout/Substitute.h"
+
+#include <climits>
+
+#include "base/TextFunctions.h"
+
+namespace zqrp::layout {
+
+namespace {
+
+// A decimal field ("7", "-2", " 3"); aDefault when it is not a number.
+int FieldNumber(std::string_view aText, int aDefault) {
+  std::size_t pos = 0;
+  while (pos < aText.size() && aText[pos] == ' ') ++pos;
+  bool negative = false;
+  if (pos < aText.size() && (aText[pos] == '+' || aText[pos] == '-')) {
+    negative = aText[pos++] == '-';
+  }
+  if (pos == aText.size()) return aDefault;
+  long long value = 0;
+  for (; pos < aText.size(); ++pos) {
+    const char c = aText[pos];
+    if (c < '0' || c > '9') return aDefault;
+    value = value * 10 + (c - '0');
+    if (value > static_cast<long long>(INT_MAX) + 1) return aDefault;
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX || value < INT_MIN) return aDefault;
+  return static_cast<int>(value);
+}
+
+// Byte offset of the character aIndex (0-based) of a UTF-8 text; its size when beyond.
+std::size_t CharacterOffset(std::string_view aUtf8, long long aIndex) {
+  long long seen = 0;
+  for (std::size_t i = 0; i < aUtf8.size(); ++i) {
+    if ((static_cast<unsigned char>(aUtf8[i]) & 0xC0) != 0x80) {
+      if (seen == aIndex) return i;
+      ++seen;
+    }
+  }
+  return aUtf8.size();
+}
+
+// The value a placeholder's inner text "name[:start[:length]]" stands for.
+std::string_view PlaceholderValue(std::string_view aInner, const VariableList& aVariables) {
+  const std::size_t firstColon = aInner.find(':');
+  std::string_view value = aVariables.Get(aInner.substr(0, firstColon));
+  if (firstColon == std::string_view::npos) return value;
+  const std::string_view rest = aInner.substr(firstColon + 1);
+  const std::size_t secondColon = rest.find(':');
+  const int start = FieldNumber(rest.substr(0, secondColon), 1);
+  int length = 0;
+  if (secondColon != std::string_view::npos) {
+    const std::string_view lengthField = rest.substr(secondColon + 1);
+    length = FieldNumber(lengthField.substr(0, lengthField.find(':')), 0);
+  }
+  if (start <= 1 && length <= 0) return value;
+  const long long first = start < 1 ? 0 : static_cast<long long>(start) - 1;
+  const std::size_t from = CharacterOffset(value, first);
+  value = value.substr(from);
+  if (length > 0) value = value.substr(0, CharacterOffset(value, length));
+  return value;
+}
+
+// Replaces every occurrence of aFrom in aText by aTo, left to right.
+void ReplaceEvery(std::string& aText, std::string_view aFrom, std::string_view aTo,
+                  std::string& aScratch) {
+  std::size_t pos = aText.find(aFrom);
+  if (pos == std::string::npos) return;
+  aScratch.clear();
+  std::size_t done = 0;
+  while (pos != std::string::npos) {
+    aScratch.append(aText, done, pos - done);
+    aScratch.append(aTo);
+    done = pos + aFrom.size();
+    pos = aText.find(aFrom, done);
+  }
+  aScratch.append(aText, done, std::string::npos);
+  aText.swap(aScratch);
+}
+
+// The end of the placeholder that starts with "{{" at aPos, or npos when none starts there:
+// one character of any kind, then the longest run without "{" that is followed by "}}".
+std::size_t PlaceholderEnd(std::string_view aText, std::size_t aPos) {
+  if (aPos + 3 >= aText.size()) return std::string_view::npos;
+  std::size_t stop = aText.find('{', aPos + 3);
+  if (stop == std::string_view::npos) stop = aText.size();
+  // The closing "}}" starts at k with aPos + 4 <= k and k + 2 <= stop.
+  for (std::size_t k = stop; k >= aPos + 6; --k) {
+    if (aText[k - 2] == '}' && aText[k - 1] == '}') return k;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>>::const_iterator VariableList::Find(
+    std::string_view aName) const {
+  auto it = fEntries.begin();
+  for (; it != fEntries.end(); ++it) {
+    if (SameText(it->first, aName)) break;
+  }
+  return it;
+}
+
+void VariableList::Set(std::string_view aName, std::string_view aValue) {
+  const auto found = Find(aName);
+  if (aValue.empty()) {
+    if (found != fEntries.end()) fEntries.erase(found);
+    return;
+  }
+  if (found != fEntries.end()) {
+    fEntries[static_cast<std::size_t>(found - fEntries.begin())].second.assign(aValue);
+  } else {
+    fEntries.emplace_back(LowerCase(aName), std::string(aValue));
+  }
+}
+
+std::string_view VariableList::Get(std::string_view aName) const {
+  const auto found = Find(aName);
+  return found == fEntries.end() ? std::string_view() : std::string_view(found->second);
+}
+
+bool VariableList::Contains(std::string_view aName) const {
+  return Find(aName) != fEntries.end();
+}
+
+void VariableList::Remove(std::string_view aName) {
+  const auto found = Find(aName);
+  if (found != fEntries.end()) fEntries.erase(found);
+}
+
+std::string SubstituteVariables(std::string_view aText, const VariableList& aVariables) {
+  std::string result(aText);
+  std::string scratch;
+  std::size_t pos = aText.find("{{");
+  while (pos != std::string_view::npos) {
+    const std::size_t end = PlaceholderEnd(aText, pos);
+    if (end == std::string_view::npos) {
+      pos = aText.find("{{", pos + 1);
+      continue;
+    }
+    const std::string_view match = aText.substr(pos, end - pos);
+    const std::string_view value = PlaceholderValue(match.substr(2, match.size() - 4), aVariables);
+    ReplaceEvery(result, match, value, scratch);
+    pos = aText.find("{{", end);
+  }
+  return result;
+}
+
+}  // namespace zqrp::layout

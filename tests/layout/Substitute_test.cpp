@@ -1,0 +1,140 @@
+#include "layout/Substitute.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zqrp::layout {
+namespace {
+
+VariableList SampleVariables() {
+  VariableList variables;
+  variables.Set("Description", "CAFFE ESPRESSO");
+  variables.Set("Qty", "2");
+  variables.Set("Price", "1.50");
+  variables.Set("AB", "X");
+  variables.Set("A", "1");
+  variables.Set("City", "Città di Forlì");
+  return variables;
+}
+
+TEST(VariableListTest, KeepsLowerCasedNamesAndReadsThemWithoutRegardToCase) {
+  VariableList variables;
+  EXPECT_TRUE(variables.Empty());
+  variables.Set("Description", "CAFFE");
+  variables.Set("Qty", "2");
+  ASSERT_EQ(variables.Entries().size(), 2u);
+  EXPECT_EQ(variables.Entries()[0].first, "description");
+  EXPECT_EQ(variables.Entries()[1].first, "qty");
+  EXPECT_EQ(variables.Get("DESCRIPTION"), "CAFFE");
+  EXPECT_EQ(variables.Get("description"), "CAFFE");
+  EXPECT_TRUE(variables.Contains("QTY"));
+  EXPECT_EQ(variables.Get("Missing"), "");
+  EXPECT_FALSE(variables.Contains("Missing"));
+
+  variables.Set("DESCRIPTION", "TE");  // same variable, same place
+  ASSERT_EQ(variables.Entries().size(), 2u);
+  EXPECT_EQ(variables.Entries()[0].first, "description");
+  EXPECT_EQ(variables.Get("Description"), "TE");
+
+  variables.Set("description", "");  // an empty value removes it
+  EXPECT_FALSE(variables.Contains("Description"));
+  ASSERT_EQ(variables.Entries().size(), 1u);
+  variables.Set("Missing", "");
+  EXPECT_EQ(variables.Entries().size(), 1u);
+  variables.Remove("QTY");
+  EXPECT_TRUE(variables.Empty());
+  variables.Set("Size", "2");
+  variables.Clear();
+  EXPECT_TRUE(variables.Empty());
+}
+
+TEST(SubstituteVariablesTest, ReplacesPlaceholders) {
+  const VariableList variables = SampleVariables();
+  struct Case {
+    const char* text;
+    const char* result;
+  };
+  const std::vector<Case> cases = {
+      {"{{Description}}", "CAFFE ESPRESSO"},
+      {"{{description}}", "CAFFE ESPRESSO"},
+      {"{{DESCRIPTION}}", "CAFFE ESPRESSO"},
+      {"{{Missing}}", ""},
+      {"[{{Missing}}]", "[]"},
+      // Start and length, in characters.
+      {"{{Description:7}}", "ESPRESSO"},
+      {"{{Description:1:5}}", "CAFFE"},
+      {"{{Description:7:3}}", "ESP"},
+      {"{{Description:7:0}}", "ESPRESSO"},
+      {"{{Description:7:-1}}", "ESPRESSO"},
+      {"{{Description:7:100}}", "ESPRESSO"},
+      {"{{Description:1}}", "CAFFE ESPRESSO"},
+      {"{{Description:1:0}}", "CAFFE ESPRESSO"},
+      {"{{Description:0:5}}", "CAFFE"},
+      {"{{Description:-3:5}}", "CAFFE"},
+      {"{{Description:14}}", "O"},
+      {"{{Description:15}}", ""},
+      {"{{Description:20:2}}", ""},
+      {"{{Description::5}}", "CAFFE"},
+      {"{{Description:x:5}}", "CAFFE"},
+      {"{{Description:7:x}}", "ESPRESSO"},
+      {"{{Description: 7: 3}}", "ESP"},
+      {"{{Description:7 :3}}", "CAF"},
+      {"{{Description:+7:+3}}", "ESP"},
+      {"{{Description:7:3:9}}", "ESP"},
+      {"{{Description:99999999999}}", "CAFFE ESPRESSO"},
+      {"{{City:5:1}}", "à"},
+      {"{{City:10}}", "Forlì"},
+      {"{{City:1:5}}", "Città"},
+      // Text around and several placeholders.
+      {"Tot: {{Price}} EUR", "Tot: 1.50 EUR"},
+      {"{{Qty}} x {{Price}}", "2 x 1.50"},
+      {"{{Qty}}{{Price}}", "21.50"},
+      {"{{Price}} {{Price}}", "1.50 1.50"},
+      {"{{Qty:1:1}}-{{Qty}}-{{qty}}", "2-2-2"},
+      {"", ""},
+      {"no placeholders", "no placeholders"},
+      // At least two characters between the braces.
+      {"{{A}}", "{{A}}"},
+      {"{{AB}}", "X"},
+      {"{{A}} {{AB}}", "{{A}} X"},
+      {"{{}}", "{{}}"},
+      {"{{ }}", "{{ }}"},
+      // Malformed braces stay as written.
+      {"{{Qty}", "{{Qty}"},
+      {"{Qty}}", "{Qty}}"},
+      {"{ {Qty}}", "{ {Qty}}"},
+      {"{{Qty} }", "{{Qty} }"},
+      {"{{Desc{{Qty}}", "{{Desc2"},
+      {"{{Qty{x}}", "{{Qty{x}}"},
+      {"}}{{Qty}}{{", "}}2{{"},
+      // The match runs to the last "}}" before the next "{", and its first character may be
+      // anything, braces and line breaks included.
+      {"{{Qty}} }}", ""},
+      {"{{Qty}} }} {{Price}}", " 1.50"},
+      {"{{{Qty}}", ""},
+      {"{{\nQty}}", ""},
+      {"{{}Qty}}", ""},
+      {"{{ Qty}}", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SubstituteVariables(c.text, variables), c.result) << "'" << c.text << "'";
+  }
+}
+
+TEST(SubstituteVariablesTest, EachMatchReplacesEveryOccurrenceInTheResultSoFar) {
+  VariableList variables;
+  variables.Set("aa", "X");
+  variables.Set("bb", "{{aa}}");
+  // Matches come from the text as given; each one replaces its text in the result so far.
+  EXPECT_EQ(SubstituteVariables("{{aa}} {{bb}}", variables), "X {{aa}}");
+  EXPECT_EQ(SubstituteVariables("{{bb}} {{aa}}", variables), "X X");
+  // Exact, case-sensitive replacement: each spelling is its own match.
+  EXPECT_EQ(SubstituteVariables("{{AA}} {{aa}} {{Aa}}", variables), "X X X");
+  variables.Set("cc", "{{CC}}");
+  EXPECT_EQ(SubstituteVariables("{{cc}}", variables), "{{CC}}");
+}
+
+}  // namespace
+}  // namespace zqrp::layout
