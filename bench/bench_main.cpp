@@ -405,3 +405,56 @@ void BM_ApplyDateTimePicture(benchmark::State& state) {
 BENCHMARK(BM_ApplyDateTimePicture);
 
 }  // namespace
+
+#include "layout/TemplateEvaluator.h"
+#include "printdrivers/PrintDriverText.h"
+
+namespace {
+
+// A sale line of five Text items (four columns and a picture) rendered through the text driver.
+class BenchTemplateHost : public zqrp::kTemplateHost {
+ public:
+  explicit BenchTemplateHost(std::shared_ptr<const zqrp::kDocumentLayoutContent> aLayout)
+      : fLayout(std::move(aLayout)) {}
+  const zqrp::kDocumentLayoutContent& Layout() const override { return *fLayout; }
+  const zqrp::layout::VariableList& Variables() const override { return fVars; }
+  zqrp::kPrintDriver& PrintDriver() override { return fDriver; }
+  zqrp::kPrintDriver* TextDriver() override { return nullptr; }
+  std::string ProtocolName() const override { return ""; }
+  std::string DeviceModel() const override { return ""; }
+  int DefaultLineLength() const override { return 46; }
+  void LogInfo(std::string_view, std::string_view) override {}
+
+  std::shared_ptr<const zqrp::kDocumentLayoutContent> fLayout;
+  zqrp::layout::VariableList fVars;
+  zqrp::kPrintDriverText fDriver;
+};
+
+void BM_TemplateEvaluatorFiveTextItems(benchmark::State& state) {
+  auto layout = std::make_shared<zqrp::kDocumentLayoutContent>();
+  layout->Parse(
+      "<DocumentLayout><Aspect><Styles>StyleLayout</Styles><DefaultStyle>Line_Default"
+      "</DefaultStyle><FontMaps/></Aspect><Formats><Format Name=\"Line\">"
+      "<Text NewLine=\"false\" Col=\"1:20\">{{Description}}</Text>"
+      "<Text NewLine=\"false\" Col=\"21:5:R\">{{Qty}}</Text>"
+      "<Text NewLine=\"false\" Col=\"27:4:C\">{{VatCode}}</Text>"
+      "<Text Col=\"31:16:R\" Picture=\"#,##0.00\">{{Amount}}</Text>"
+      "<Text Style=\"Footer\">{{Note}}</Text>"
+      "</Format></Formats></DocumentLayout>",
+      "memory");
+  BenchTemplateHost host(layout);
+  host.fVars.Set("Description", "CAFFE ESPRESSO");
+  host.fVars.Set("Qty", "2");
+  host.fVars.Set("VatCode", "A");
+  host.fVars.Set("Amount", "1234.5");
+  host.fVars.Set("Note", "Grazie");
+  zqrp::kTemplateEvaluator evaluator(host);
+  for (auto _ : state) {
+    host.fDriver.BeginDocument();
+    evaluator.PrintFormat("Line", "");
+    benchmark::DoNotOptimize(host.fDriver.ContentText().data());
+  }
+}
+BENCHMARK(BM_TemplateEvaluatorFiveTextItems);
+
+}  // namespace
