@@ -75,7 +75,7 @@ std::string kPrintDriver::RawTextJoined() const {
 
 std::string kPrintDriver::JobBytes(int aCodePage) const {
   if (fOutputMode == omBytes) return fRAWBytes;
-  const std::string text = RawTextJoined();
+  const std::string text = OutputText();
   return aCodePage == platform::kCodePageUtf8 ? text : platform::EncodeToCodePage(text, aCodePage);
 }
 
@@ -103,7 +103,7 @@ bool kPrintDriver::TCPPrint(const std::string& aHost, int aPort) {
       return false;
     }
     if (fOutputMode == omString) {
-      client.Write(platform::EncodeToCodePage(RawTextJoined() + "\r\n", kCodePage858));
+      client.Write(platform::EncodeToCodePage(OutputText() + "\r\n", kCodePage858));
     } else if (!fRAWBytes.empty()) {
       client.Write(fRAWBytes);
     }
@@ -118,7 +118,7 @@ bool kPrintDriver::TCPPrint(const std::string& aHost, int aPort) {
 bool kPrintDriver::HTTPPrint(const std::string& aURL, zqHTTPAuthType aAuthType,
                              const std::string& aUser, const std::string& aPassword) {
   const platform::HttpAnswer answer =
-      platform::HttpPost(aURL, RawTextJoined(), "application/xml", aAuthType, aUser, aPassword);
+      platform::HttpPost(aURL, OutputText(), "application/xml", aAuthType, aUser, aPassword);
   fRAWResponse = answer.body;
   if (!answer.ok) {
     fErrorMessage = "Print Error " + std::to_string(answer.status) + "\r\n" + answer.statusText;
@@ -128,7 +128,7 @@ bool kPrintDriver::HTTPPrint(const std::string& aURL, zqHTTPAuthType aAuthType,
 
 void kPrintDriver::PrintToFile(const std::string& aFileName) {
   std::ofstream out(aFileName, std::ios::binary | std::ios::trunc);
-  out << platform::EncodeToCodePage(RawTextJoined(), platform::Settings::Current().ansiCodePage);
+  out << platform::EncodeToCodePage(OutputText(), platform::Settings::Current().ansiCodePage);
   out.flush();
   if (!out) throw Exception("Unable to write [" + aFileName + "]");
 }

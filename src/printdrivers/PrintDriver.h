@@ -138,6 +138,9 @@ class kPrintDriver {
   const std::string& RawResponse() const { return fRAWResponse; }
   // The text buffer as one text: its lines, each followed by CR LF.
   std::string RawTextJoined() const;
+  // The text the output operations send in text mode: the text buffer, or the content of a
+  // driver that writes only its content.
+  virtual std::string OutputText() const { return RawTextJoined(); }
 
  protected:
   // Appends bytes (omBytes only): a pending line break first, then the bytes; with

@@ -74,12 +74,9 @@ void kPrintDriverEscPos::OpenDrawer() {
 }
 
 void kPrintDriverEscPos::myCutPaper() {
-  if (Dialect() == "bixolon") {
-    Command({GS, 0x56, 0x41, 0x32});
-  } else {
-    // Three bytes: the printer takes the next byte sent as its feed amount.
-    Command({GS, 0x56, 0x41});
-  }
+  // Feed and cut. The feed amount is always sent: without it the printer would take the ESC of
+  // the next command as the amount and print the rest of that command ("a0") as text.
+  Command({GS, 0x56, 0x41, static_cast<unsigned char>(Dialect() == "bixolon" ? 0x32 : 0x1B)});
   Command({ESC, 0x61, 0x30});
 }
 

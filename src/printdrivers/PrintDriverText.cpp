@@ -39,4 +39,10 @@ void kPrintDriverText::AddLine(double, double aY1, double, double aY2, zqPDUOM, 
   if (aY1 == aY2) fContentText.emplace_back(static_cast<std::size_t>(fCharsPerLine), '-');
 }
 
+std::string kPrintDriverText::OutputText() const {
+  std::string text = RawTextJoined();
+  for (const std::string& line : fContentText) text.append(line).append("\r\n");
+  return text;
+}
+
 }  // namespace zqrp

@@ -47,6 +47,9 @@ class kPrintDriverText : public kPrintDriver {
   void OpenDrawer() override {}
   void SetCopies(int) override {}
 
+  // As the driver of the text protocol it sends its content: its text buffer stays empty.
+  std::string OutputText() const override;
+
   std::int8_t fCharsPerLine = 46;
   std::int8_t fLineSpacing = 0;
 };

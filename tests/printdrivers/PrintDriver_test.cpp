@@ -27,7 +27,7 @@ const std::string FONT_A = B({0x1B, 0x4D, 0x00});
 const std::string REVERSE_OFF = B({0x1D, 0x42, 0x00}), REVERSE_ON = B({0x1D, 0x42, 0x01});
 const std::string UNDERLINE_OFF = B({0x1B, 0x2D, 0x00});
 const std::string BOLD_OFF = B({0x1B, 0x45, 0x00}), BOLD_ON = B({0x1B, 0x45, 0x01});
-const std::string CUT = B({0x1D, 0x56, 0x41}), CUT_BIXOLON = B({0x1D, 0x56, 0x41, 0x32});
+const std::string CUT = B({0x1D, 0x56, 0x41, 0x1B}), CUT_BIXOLON = B({0x1D, 0x56, 0x41, 0x32});
 
 // A driver in the state the generic driver leaves it before drawing.
 class EscPos : public ::testing::Test {
@@ -268,6 +268,15 @@ TEST(PrintDriverOutput, TcpPrintSendsTheBuffer) {
   text.RawCommand("caff\xC3\xA8");
   ASSERT_TRUE(text.TCPPrint("127.0.0.1", printer.Port()));
   ASSERT_TRUE(printer.WaitFor("caff" + B({0x8A}) + "\r\n\r\n"));
+
+  // As the driver of the text protocol it sends the lines it rendered.
+  kPrintDriverText protocol;
+  protocol.SetOutputMode(omString);
+  protocol.AddText(0, 0, pdl_mm, "TOTALE \xE2\x82\xAC", "A", 1, 1, 0, pdc_Black, pdj_left, {},
+                   true);
+  protocol.AddLine(0, 0, 800, 0, pdl_mm, 1, pdc_Black);
+  ASSERT_TRUE(protocol.TCPPrint("127.0.0.1", printer.Port()));
+  ASSERT_TRUE(printer.WaitFor("TOTALE " + B({0xD5}) + "\r\n" + std::string(46, '-') + "\r\n\r\n"));
 }
 
 TEST(PrintDriverOutput, EmptyBufferAndRefusedConnection) {
