@@ -5,6 +5,7 @@
 
 #include "api/Registry.h"
 #include "base/Application.h"
+#include "generic/GenericDriver.h"
 #include "platform/HostPath.h"
 #include "platform/Settings.h"
 
@@ -17,6 +18,7 @@ class LibraryLifetime {
     // The registries exist before the first call.
     zqrp::kDriverRegistry::Instance();
     zqrp::kDeviceRegistry::Instance();
+    zqrp::RegisterGenericDriver();
     fApplication = std::make_unique<zqrp::tZQ_Application>(
         (std::filesystem::path(settings.home) / "LogFiles").string(),
         zqrp::platform::HostExecutableBaseName(), zqrp::platform::HostCommandLineArguments());

@@ -1,0 +1,484 @@
+#include "generic/GenericDriver.h"
+
+#include "api/Registry.h"
+#include "base/Exception.h"
+#include "base/TextFunctions.h"
+#include "io/IOHandlerTCP.h"
+#include "printdrivers/PrintDriverEscPos.h"
+#include "receipt/krptUtil.h"
+
+namespace zqrp {
+
+namespace {
+
+constexpr std::int32_t kDefaultLineLength = 46;
+// Error code recorded when the print driver could not deliver the document.
+constexpr std::int32_t kSendErrorCode = -1;
+
+zqGeneric_Protocol DecodeProtocol(const std::string& aValue) {
+  const std::string lower = LowerCase(aValue);
+  if (lower == "epos") return pr_ePOS;
+  if (lower == "escpos") return pr_ESCPOS;
+  if (lower == "image") return pr_Image;
+  if (lower == "toshiba4610") return pr_Toshiba4610;
+  if (lower == "text") return pr_Text;
+  throw Exception("Protocol [" + aValue + "] not supported");
+}
+
+// The print driver of a protocol in its output mode. ePOS, image and Toshiba 4610 have no
+// driver in this build.
+std::unique_ptr<kPrintDriver> CreatePrintDriver(zqGeneric_Protocol aProtocol,
+                                                const std::string& aValue) {
+  std::unique_ptr<kPrintDriver> driver;
+  switch (aProtocol) {
+    case pr_ESCPOS:
+      driver = std::make_unique<kPrintDriverEscPos>();
+      driver->SetOutputMode(omBytes);
+      break;
+    case pr_Text:
+      driver = std::make_unique<kPrintDriverText>();
+      driver->SetOutputMode(omString);
+      break;
+    case pr_ePOS:
+    case pr_Image:
+    case pr_Toshiba4610:
+      throw Exception("Protocol [" + aValue + "] not available");
+  }
+  return driver;
+}
+
+}  // namespace
+
+kReceiptMailQueue::kReceiptMailQueue(std::string aToSendFolder, std::string aSentFolder,
+                                     std::string aTempFolder, std::string aServerURL)
+    : fToSendFolder(std::move(aToSendFolder)),
+      fSentFolder(std::move(aSentFolder)),
+      fTempFolder(std::move(aTempFolder)),
+      fServerURL(std::move(aServerURL)) {}
+
+void kReceiptMailQueue::QueueReceipt(const kReceipt&, const std::vector<std::string>&) {}
+
+kFiscalPrinter_GENERIC::kFiscalPrinter_GENERIC(kReceiptPrinterHandler& aHandler)
+    : kFiscalPrinterDevice(aHandler), fEvaluator(*this) {
+  fPOSSequence = std::make_unique<kPOSSequence>();
+  fCapabilities = {};
+  fCapabilities.Include(fpc_SupportSpecialChars);
+
+  fDeviceModel = LowerCase(aHandler.GetParameter("DeviceModel"));
+  fNumberingSequence = StringToCounterRules(aHandler.GetParameter("NumberingSequence"));
+  fLocalXZReport = LowerCase(aHandler.GetParameter("XZReport")) == "true";
+  fReceiptServerURL = aHandler.GetParameter("MailReceiptServerURL");
+  fDialect = aHandler.GetParameter("Dialect");
+  if (!aHandler.ParameterExists("Protocol")) throw Exception("Protocol not specified");
+  const std::string protocol = aHandler.GetParameter("Protocol");
+  fProtocol = DecodeProtocol(protocol);
+  const std::string lineLength = aHandler.GetParameter("LineLength");
+  fDefaultLineLength =
+      lineLength.empty() ? kDefaultLineLength : krptUtil::TextToInteger(lineLength);
+
+  fPrintDriver = CreatePrintDriver(fProtocol, protocol);
+  fPrintDriver->SetDialect(fDialect);
+  UpdateLineLength();
+
+  fPrintDriverText = std::make_unique<kPrintDriverText>();
+  fDisplayLineCount = 2;
+  fDisplayLineLength = 20;
+
+  fMailThread =
+      std::make_unique<kReceiptMailQueue>("C:\\VeltoMailQueue\\ToSend", "C:\\VeltoMailQueue\\Sent",
+                                          "C:\\VeltoMailQueue\\Temp", fReceiptServerURL);
+}
+
+kFiscalPrinter_GENERIC::~kFiscalPrinter_GENERIC() = default;
+
+std::string kFiscalPrinter_GENERIC::ProtocolToText(zqGeneric_Protocol aProtocol) {
+  switch (aProtocol) {
+    case pr_ePOS:
+      return "epos";
+    case pr_ESCPOS:
+      return "escpos";
+    case pr_Image:
+      return "image";
+    case pr_Toshiba4610:
+      return "toshiba4610";
+    case pr_Text:
+      break;
+  }
+  return {};
+}
+
+kPrintDriver* kFiscalPrinter_GENERIC::TextDriver() {
+  return fProtocol == pr_Text ? nullptr : fPrintDriverText.get();
+}
+
+const kPrintDriver& kFiscalPrinter_GENERIC::TextCopy() const {
+  if (fProtocol == pr_Text) return *fPrintDriver;
+  return *fPrintDriverText;
+}
+
+void kFiscalPrinter_GENERIC::LogInfo(std::string_view aTag, std::string_view aText) {
+  fIOHandler->WriteLog(let_info, aTag, aText);
+}
+
+void kFiscalPrinter_GENERIC::UpdateLineLength() {
+  const std::int32_t layoutLength = fLayout.Aspect().fLineLength;
+  fLineLength = layoutLength > 0 ? layoutLength : fDefaultLineLength;
+}
+
+void kFiscalPrinter_GENERIC::SetVar(std::string_view aName, std::string_view aValue) {
+  fVars.Set(aName, aValue);
+}
+
+void kFiscalPrinter_GENERIC::PrintFormat(std::string_view aName, std::string_view aVariant) {
+  fEvaluator.PrintFormat(aName, aVariant);
+}
+
+void kFiscalPrinter_GENERIC::BeginPrintDocument(std::string_view aLayoutName) {
+  fLayout.Load(aLayoutName);
+  UpdateLineLength();
+  fVars.Clear();
+  if (fProtocol != pr_Text) fPrintDriverText->BeginDocument();
+  fPrintDriver->BeginDocument();
+  fPrintDriver->BeginPage();
+  fPrintDriver->SetPrintMode(pdpm_cutter);
+  fPrintDriver->SetLineSpacing(pdls_Narrow);
+  const std::string charset = fLayout.Aspect().fCharset;
+  fPrintDriver->SetCharacterSet(charset);
+  fPrintDriver->SetCodePage(charset);
+}
+
+bool kFiscalPrinter_GENERIC::SendDocument() {
+  if (auto* tcp = dynamic_cast<kIOHandler_TCP*>(fIOHandler.get())) {
+    if (tcp->GetConnected()) tcp->Disconnect();
+    const bool sent = fPrintDriver->TCPPrint(tcp->Host(), tcp->Port());
+    if (!sent) fIOHandler->SetCustomError(kSendErrorCode, fPrintDriver->ErrorMessage());
+    return sent;
+  }
+  // The HTTP and spooler transports are not part of this build; serial, OPOS, COM and library
+  // connections do not take a printed document.
+  return false;
+}
+
+// Non-fiscal receipt, display and drawer.
+
+bool kFiscalPrinter_GENERIC::BeginNonFiscal(kNFReceipt& aNFReceipt) {
+  aNFReceipt.SupportSpecialChars = fCapabilities.Contains(fpc_SupportSpecialChars);
+  fEvaluator.ClearLineBuffer();
+  BeginPrintDocument(aNFReceipt.Layout.empty() ? "DocumentLayout" : aNFReceipt.Layout);
+  fNoFiscalOpen = true;
+
+  SetVar("StoreCode", aNFReceipt.StoreCode);
+  SetVar("TillCode", aNFReceipt.TillCode);
+  SetVar("Number", aNFReceipt.ReceiptNumber);
+  SetVar("DateTime", FormatIsoDateTime(aNFReceipt.ReceiptDateTime));
+  SetVar("CountryCode", aNFReceipt.CountryCode);
+  SetVar("CompanyCode", aNFReceipt.CompanyCode);
+  SetVar("OperatorCode", aNFReceipt.OperatorCode);
+
+  SetVar("#line", "0");
+  PrintFormat("NFReceiptH");
+  if (!aNFReceipt.HeaderLines.empty()) {
+    PrintMessageBlock(aNFReceipt.HeaderLines, "NFLeadMessagesH", "NFLeadMessagesF");
+  }
+  fVars.Remove("Effects");
+  fVars.Remove("Alignment");
+  fVars.Remove("Size");
+  PrintFormat("NFLinesH");
+  return true;
+}
+
+void kFiscalPrinter_GENERIC::PrintMessageBlock(const kReceiptMessageLines& aLines,
+                                               std::string_view aHeadFormat,
+                                               std::string_view aFootFormat) {
+  SetVar("#line", "0");
+  PrintFormat(aHeadFormat);
+  int position = 0;
+  for (const auto& line : aLines) {
+    SetVar("#line", std::to_string(++position));
+    if (auto* barcode = dynamic_cast<kReceiptMessageBarcodeLine*>(line.get())) {
+      PrintNonFiscalBarcode(nullptr, *barcode);
+    } else if (auto* text = dynamic_cast<kReceiptMessageTextLine*>(line.get())) {
+      PrintNonFiscalText(nullptr, *text);
+    } else if (auto* image = dynamic_cast<kReceiptMessageImageLine*>(line.get())) {
+      // Header and footer pictures (logos) are printed like body pictures.
+      PrintNonFiscalImage(nullptr, *image);
+    }
+  }
+  SetVar("#line", "0");
+  PrintFormat(aFootFormat);
+}
+
+bool kFiscalPrinter_GENERIC::PrintNonFiscalText(kReceipt*, kReceiptMessageTextLine& aLine) {
+  SetVar("Value", aLine.Value());
+  SetVar("Size", std::to_string(aLine.Size));
+  SetVar("Alignment", krptUtil::EncodeAlignment(aLine.Alignment));
+  SetVar("Effects", krptUtil::EncodeEffects(aLine.Effects));
+  static constexpr const char* kNonFiscal[] = {"NFLeadMessage", "NFLine", "NFTrailMessage"};
+  static constexpr const char* kFiscal[] = {"LeadMessage", "Line", "TrailMessage"};
+  if (aLine.NFOwner) {
+    PrintFormat(kNonFiscal[aLine.Section], "text");
+  } else if (aLine.Owner) {
+    PrintFormat(kFiscal[aLine.Section], "text");
+  }
+  fVars.Remove("Value");
+  fVars.Remove("Size");
+  fVars.Remove("Alignment");
+  fVars.Remove("Effects");
+  return true;
+}
+
+bool kFiscalPrinter_GENERIC::PrintNonFiscalBarcode(kReceipt*, kReceiptMessageBarcodeLine& aLine) {
+  SetVar("Value", aLine.RawValue());
+  SetVar("Alignment", krptUtil::EncodeAlignment(aLine.Alignment));
+  SetVar("BarcodeType", krptUtil::EncodeBarcodeType(aLine.BarcodeType));
+  SetVar("HRI", krptUtil::BooleanToText(aLine.HRI));
+  SetVar("QRCodeMinVersion", std::to_string(aLine.QRCodeMinVersion));
+  static constexpr const char* kFormats[] = {"NFLeadMessage", "NFLine", "NFTrailMessage"};
+  PrintFormat(kFormats[aLine.Section], "barcode");
+  fVars.Remove("HRI");
+  fVars.Remove("Value");
+  fVars.Remove("Alignment");
+  fVars.Remove("BarcodeType");
+  return true;
+}
+
+bool kFiscalPrinter_GENERIC::PrintNonFiscalImage(kReceipt*, kReceiptMessageImageLine& aLine) {
+  SetVar("Value", aLine.Value());
+  SetVar("Source", krptUtil::EncodeImageSource(aLine.Source));
+  SetVar("Alignment", krptUtil::EncodeAlignment(aLine.Alignment));
+  static constexpr const char* kFormats[] = {"NFLeadMessage", "NFLine", "NFTrailMessage"};
+  PrintFormat(kFormats[aLine.Section], "image");
+  fVars.Remove("Value");
+  fVars.Remove("Source");
+  fVars.Remove("Alignment");
+  return true;
+}
+
+bool kFiscalPrinter_GENERIC::EndNonFiscal(kNFReceipt& aNFReceipt) {
+  if (!aNFReceipt.FooterLines.empty()) {
+    PrintMessageBlock(aNFReceipt.FooterLines, "NFTrailMessagesH", "NFTrailMessagesF");
+  }
+  SetVar("#line", "0");
+  PrintFormat("NFReceiptF");
+  fPrintDriver->EndPage();
+  return SendDocument();
+}
+
+bool kFiscalPrinter_GENERIC::OpenDrawer(std::int32_t) {
+  fPrintDriver->SetPrintMode(pdpm_tearoff);
+  fPrintDriver->BeginDocument();
+  fPrintDriver->BeginPage();
+  fPrintDriver->OpenDrawer();
+  fPrintDriver->EndPage();
+  return SendDocument();
+}
+
+bool kFiscalPrinter_GENERIC::GetDrawerStatus(std::int32_t, bool& aIsOpen) {
+  aIsOpen = false;
+  return true;
+}
+
+bool kFiscalPrinter_GENERIC::ClearDisplay() {
+  return true;
+}
+
+bool kFiscalPrinter_GENERIC::WriteDisplayLines(kReceiptMessageLines&) {
+  return true;
+}
+
+bool kFiscalPrinter_GENERIC::GetReceiptText(kReceiptReference&, std::string& aText) {
+  aText.clear();
+  for (const std::string& line : TextCopy().ContentText()) aText.append(line).append("\r\n");
+  return true;
+}
+
+// Fiscal receipts, reprints and the driver's own X and Z reports are not rendered yet: they fail
+// with a clear error instead of answering success without printing.
+bool kFiscalPrinter_GENERIC::NotAvailable(const std::string& aDocument) {
+  fIOHandler->SetCustomError(-1, aDocument + " not available with the generic driver yet");
+  return false;
+}
+
+bool kFiscalPrinter_GENERIC::BeginFiscalReceipt(kReceipt& aReceipt) {
+  fDefaultFormat = aReceipt.DefaultLayout;
+  return NotAvailable("Fiscal receipts are");
+}
+bool kFiscalPrinter_GENERIC::EndFiscalReceipt(kReceipt&) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::PrintProductSale(kReceipt&, kReceiptLineProductSale&) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::PrintProductReturn(kReceipt&, kReceiptLineProductReturn&) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::PrintVoucherSale(kReceipt&, kReceiptLineVoucherSale&) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::PrintVoucherRedeem(kReceipt&, kReceiptLineVoucherRedeem&) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::PrintGiftCardSale(kReceipt&, kReceiptLineGiftCardSale&) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::PrintGiftCardRedeem(kReceipt&, kReceiptLineGiftCardRedeem&) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::PrintCollectAmount(kReceipt&, kReceiptLineCollectAmount&) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::PrintTextLine(kReceipt&, kReceiptLineText&) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::PrintSubtotal(kReceipt&, kReceiptLineSubtotal&) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::PrintDiscountAmount(kReceipt&, kReceiptLineDiscountAmount&) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::PrintDiscountPercentage(kReceipt&, kReceiptLineDiscountPercentage&) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::PrintDiscountAmountOnSubTotal(kReceipt&,
+                                                           kReceiptLineDiscountAmountOnSubTotal&) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::PrintDiscountPercentageOnSubTotal(
+    kReceipt&, kReceiptLineDiscountPercentageOnSubTotal&) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::PrintMarkupAmount(kReceipt&, kReceiptLineMarkupAmount&) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::PrintMarkupPercentage(kReceipt&, kReceiptLineMarkupPercentage&) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::PrintMarkupAmountOnSubTotal(kReceipt&,
+                                                         kReceiptLineMarkupAmountOnSubTotal&) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::PrintMarkupPercentageOnSubTotal(
+    kReceipt&, kReceiptLineMarkupPercentageOnSubTotal&) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::PrintPayment(kReceipt&, kReceiptPaymentLine&) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::PrintTrailerText(kReceipt&, kReceiptMessageTextLine&) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::PrintTrailerBarcode(kReceipt&, kReceiptMessageBarcodeLine&) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::ReprintReceipt(kReceiptReference&, kReceipt&) {
+  return NotAvailable("Reprints are");
+}
+
+bool kFiscalPrinter_GENERIC::GetLastDocumentInfo(DateTime& aDateTime, std::string& aNumber,
+                                                 std::string& aSerialNumber,
+                                                 std::string& aEJClosingNumber,
+                                                 std::string& aEJNumber) {
+  aDateTime = fLastReceiptDateTime;
+  aNumber = std::to_string(fLastReceiptNumber);
+  aSerialNumber = fSerialNumber;
+  aEJClosingNumber = std::to_string(fLastReceiptEJClosingNumber);
+  aEJNumber = std::to_string(fLastReceiptEJNumber);
+  return true;
+}
+
+bool kFiscalPrinter_GENERIC::PrintXReport(kXReport&) {
+  return NotAvailable("X reports are");
+}
+bool kFiscalPrinter_GENERIC::PrintZReport(kZReport&) {
+  return NotAvailable("Z reports are");
+}
+
+// Device operations without a device behind them.
+
+bool kFiscalPrinter_GENERIC::Reconnect() {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::GetRemainingFiscalMemory(std::int32_t&) {
+  return false;
+}
+bool kFiscalPrinter_GENERIC::GetDeviceStatus(bool&, DateTime& aDateTime, std::string&, std::string&,
+                                             std::string&, bool&, bool&, bool&, bool&, bool&,
+                                             bool&) {
+  aDateTime = DateTime::Now();
+  return true;
+}
+bool kFiscalPrinter_GENERIC::GetDateTime(DateTime& aDateTime) {
+  aDateTime = DateTime::Now();
+  return true;
+}
+bool kFiscalPrinter_GENERIC::SetDateTime(DateTime) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::SetTrainingMode(bool) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::ReadVatTable() {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::WriteVatTable(kVatTable&) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::ReadDeptTable() {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::WriteEATable(kEconomicActivityTable&) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::ReadEATable() {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::WriteDeptTable(kDeptTable&) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::ProcessPayment(kPaymentReceipt&) {
+  throw Exception("PAY is not supported");
+}
+bool kFiscalPrinter_GENERIC::EJReportZReports(zqEJReportDestination, DateTime, DateTime,
+                                              std::string&) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::EJReportFiscalReceipts(zqEJReportDestination, std::int32_t,
+                                                    std::int32_t, DateTime, DateTime,
+                                                    std::string&) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::EJReportNonFiscalReceipts(zqEJReportDestination, std::int32_t,
+                                                       std::int32_t, DateTime, DateTime,
+                                                       std::string&) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::EJReportCreditNotes(zqEJReportDestination, std::int32_t, std::int32_t,
+                                                 DateTime, DateTime, std::string&) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::EJReportInvoices(zqEJReportDestination, std::int32_t, std::int32_t,
+                                              DateTime, DateTime, std::string&) {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::GetEJFiles(zqEJFilesRequestType, DateTime, DateTime,
+                                        const std::string&, std::int32_t& aFileCount) {
+  aFileCount = 0;
+  return false;
+}
+bool kFiscalPrinter_GENERIC::IsConnected() {
+  return true;
+}
+bool kFiscalPrinter_GENERIC::ReadLotteryReceiptStatus(kReceiptReference&) {
+  return false;
+}
+void kFiscalPrinter_GENERIC::Init() {}
+
+void RegisterGenericDriver() {
+  kDriverRegistry::Instance().Register(
+      kGenericDriverName,
+      {[](kReceiptPrinterHandler& aHandler) -> std::unique_ptr<kFiscalPrinterDevice> {
+        return std::make_unique<kFiscalPrinter_GENERIC>(aHandler);
+      }});
+}
+
+}  // namespace zqrp

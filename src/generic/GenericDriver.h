@@ -1,0 +1,192 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "counters/POSSequence.h"
+#include "device/FiscalPrinterDevice.h"
+#include "layout/DocumentLayout.h"
+#include "layout/Substitute.h"
+#include "layout/TemplateEvaluator.h"
+#include "printdrivers/PrintDriver.h"
+#include "printdrivers/PrintDriverText.h"
+
+namespace zqrp {
+
+inline constexpr const char* kGenericDriverName = "ZQRP_GENERIC_10";
+
+enum zqGeneric_Protocol { pr_ePOS, pr_ESCPOS, pr_Image, pr_Toshiba4610, pr_Text };
+
+// The e-mail copy of receipts. The sender thread is not part of this build yet: queueing is a
+// no-op, so a receipt with SendByEmail prints normally and no mail is sent.
+class kReceiptMailQueue {
+ public:
+  kReceiptMailQueue(std::string aToSendFolder, std::string aSentFolder, std::string aTempFolder,
+                    std::string aServerURL);
+  void QueueReceipt(const kReceipt& aReceipt, const std::vector<std::string>& aReceiptText);
+
+  const std::string& ServerURL() const { return fServerURL; }
+
+ private:
+  std::string fToSendFolder, fSentFolder, fTempFolder, fServerURL;
+};
+
+// The driver of an ordinary receipt printer: every document is printed through the formats of
+// a document layout, drawn on the print driver of the configured protocol and sent through the
+// device's connection. A plain-text copy of every document is kept for the receipt text.
+class kFiscalPrinter_GENERIC : public kFiscalPrinterDevice, private kTemplateHost {
+ public:
+  explicit kFiscalPrinter_GENERIC(kReceiptPrinterHandler& aHandler);
+  ~kFiscalPrinter_GENERIC() override;
+
+  bool BeginNonFiscal(kNFReceipt& aNFReceipt) override;
+  bool PrintNonFiscalText(kReceipt* aReceipt, kReceiptMessageTextLine& aLine) override;
+  bool PrintNonFiscalBarcode(kReceipt* aReceipt, kReceiptMessageBarcodeLine& aLine) override;
+  bool PrintNonFiscalImage(kReceipt* aReceipt, kReceiptMessageImageLine& aLine) override;
+  bool EndNonFiscal(kNFReceipt& aNFReceipt) override;
+  bool BeginFiscalReceipt(kReceipt& aReceipt) override;
+  bool EndFiscalReceipt(kReceipt& aReceipt) override;
+  bool PrintProductSale(kReceipt& aReceipt, kReceiptLineProductSale& aLine) override;
+  bool PrintProductReturn(kReceipt& aReceipt, kReceiptLineProductReturn& aLine) override;
+  bool PrintVoucherSale(kReceipt& aReceipt, kReceiptLineVoucherSale& aLine) override;
+  bool PrintVoucherRedeem(kReceipt& aReceipt, kReceiptLineVoucherRedeem& aLine) override;
+  bool PrintGiftCardSale(kReceipt& aReceipt, kReceiptLineGiftCardSale& aLine) override;
+  bool PrintGiftCardRedeem(kReceipt& aReceipt, kReceiptLineGiftCardRedeem& aLine) override;
+  bool PrintCollectAmount(kReceipt& aReceipt, kReceiptLineCollectAmount& aLine) override;
+  bool PrintTextLine(kReceipt& aReceipt, kReceiptLineText& aLine) override;
+  bool PrintSubtotal(kReceipt& aReceipt, kReceiptLineSubtotal& aLine) override;
+  bool PrintDiscountAmount(kReceipt& aReceipt, kReceiptLineDiscountAmount& aLine) override;
+  bool PrintDiscountPercentage(kReceipt& aReceipt, kReceiptLineDiscountPercentage& aLine) override;
+  bool PrintDiscountAmountOnSubTotal(kReceipt& aReceipt,
+                                     kReceiptLineDiscountAmountOnSubTotal& aLine) override;
+  bool PrintDiscountPercentageOnSubTotal(kReceipt& aReceipt,
+                                         kReceiptLineDiscountPercentageOnSubTotal& aLine) override;
+  bool PrintMarkupAmount(kReceipt& aReceipt, kReceiptLineMarkupAmount& aLine) override;
+  bool PrintMarkupPercentage(kReceipt& aReceipt, kReceiptLineMarkupPercentage& aLine) override;
+  bool PrintMarkupAmountOnSubTotal(kReceipt& aReceipt,
+                                   kReceiptLineMarkupAmountOnSubTotal& aLine) override;
+  bool PrintMarkupPercentageOnSubTotal(kReceipt& aReceipt,
+                                       kReceiptLineMarkupPercentageOnSubTotal& aLine) override;
+  bool PrintPayment(kReceipt& aReceipt, kReceiptPaymentLine& aLine) override;
+  bool PrintTrailerText(kReceipt& aReceipt, kReceiptMessageTextLine& aLine) override;
+  bool PrintTrailerBarcode(kReceipt& aReceipt, kReceiptMessageBarcodeLine& aLine) override;
+  bool Reconnect() override;
+  bool PrintXReport(kXReport& aReport) override;
+  bool PrintZReport(kZReport& aReport) override;
+  bool GetLastDocumentInfo(DateTime& aDateTime, std::string& aNumber, std::string& aSerialNumber,
+                           std::string& aEJClosingNumber, std::string& aEJNumber) override;
+  bool GetRemainingFiscalMemory(std::int32_t& aRemaining) override;
+  bool GetDeviceStatus(bool& aDayOpened, DateTime& aDateTime, std::string& aFiscalMode,
+                       std::string& aSerialNumber, std::string& aFirmwareVersion,
+                       bool& aTrainingMode, bool& aReceiptOpen, bool& aFiscalReceiptOpen,
+                       bool& aCoverOpen, bool& aPaperNearEnd, bool& aPaperEnd) override;
+  bool GetDrawerStatus(std::int32_t aDrawer, bool& aIsOpen) override;
+  bool GetDateTime(DateTime& aDateTime) override;
+  bool SetDateTime(DateTime aDateTime) override;
+  bool SetTrainingMode(bool aTrainingMode) override;
+  bool ReadVatTable() override;
+  bool WriteVatTable(kVatTable& aTable) override;
+  bool ReadDeptTable() override;
+  bool WriteEATable(kEconomicActivityTable& aTable) override;
+  bool ReadEATable() override;
+  bool WriteDeptTable(kDeptTable& aTable) override;
+  bool ClearDisplay() override;
+  bool WriteDisplayLines(kReceiptMessageLines& aLines) override;
+  bool OpenDrawer(std::int32_t aDrawer) override;
+  bool ProcessPayment(kPaymentReceipt& aPayment) override;
+  bool ReprintReceipt(kReceiptReference& aReference, kReceipt& aReceipt) override;
+  bool EJReportZReports(zqEJReportDestination aDestination, DateTime aStartDate, DateTime aEndDate,
+                        std::string& aText) override;
+  bool EJReportFiscalReceipts(zqEJReportDestination aDestination, std::int32_t aStart,
+                              std::int32_t aEnd, DateTime aStartDate, DateTime aEndDate,
+                              std::string& aText) override;
+  bool EJReportNonFiscalReceipts(zqEJReportDestination aDestination, std::int32_t aStart,
+                                 std::int32_t aEnd, DateTime aStartDate, DateTime aEndDate,
+                                 std::string& aText) override;
+  bool EJReportCreditNotes(zqEJReportDestination aDestination, std::int32_t aStart,
+                           std::int32_t aEnd, DateTime aStartDate, DateTime aEndDate,
+                           std::string& aText) override;
+  bool EJReportInvoices(zqEJReportDestination aDestination, std::int32_t aStart, std::int32_t aEnd,
+                        DateTime aStartDate, DateTime aEndDate, std::string& aText) override;
+  bool GetEJFiles(zqEJFilesRequestType aType, DateTime aStartDate, DateTime aEndDate,
+                  const std::string& aOutputDir, std::int32_t& aFileCount) override;
+  bool IsConnected() override;
+  bool ReadLotteryReceiptStatus(kReceiptReference& aReference) override;
+  bool GetReceiptText(kReceiptReference& aReference, std::string& aText) override;
+  void Init() override;
+
+  // Prints the format "aName.aVariant", or else "aName"; a missing format is logged only.
+  void PrintFormat(std::string_view aName, std::string_view aVariant = {});
+  // Sets a template variable; an empty value removes it.
+  void SetVar(std::string_view aName, std::string_view aValue);
+  std::string_view GetVar(std::string_view aName) const { return fVars.Get(aName); }
+  // Sends the print driver's output through the connection; true when it was written.
+  bool SendDocument();
+  // Loads the layout and begins a new document on the print drivers.
+  void BeginPrintDocument(std::string_view aLayoutName);
+  // The layout's line length when it gives one above 0, else the LineLength parameter.
+  void UpdateLineLength();
+  static std::string ProtocolToText(zqGeneric_Protocol aProtocol);
+
+  zqGeneric_Protocol Protocol() const { return fProtocol; }
+  const std::string& Dialect() const { return fDialect; }
+  kPrintDriver& MainDriver() { return *fPrintDriver; }
+  // The driver that holds the document's plain text.
+  const kPrintDriver& TextCopy() const;
+  bool NoFiscalOpen() const { return fNoFiscalOpen; }
+  bool LocalXZReport() const { return fLocalXZReport; }
+  zqPOSCounterRules NumberingSequence() const { return fNumberingSequence; }
+  const kReceiptMailQueue& MailQueue() const { return *fMailThread; }
+
+ private:
+  // Records that a document kind is not rendered yet; answers False.
+  bool NotAvailable(const std::string& aDocument);
+
+  // kTemplateHost.
+  const kDocumentLayoutContent& Layout() const override { return *fLayout.Content(); }
+  const layout::VariableList& Variables() const override { return fVars; }
+  kPrintDriver& PrintDriver() override { return *fPrintDriver; }
+  kPrintDriver* TextDriver() override;
+  std::string ProtocolName() const override { return ProtocolToText(fProtocol); }
+  std::string DeviceModel() const override { return fDeviceModel; }
+  int DefaultLineLength() const override { return fDefaultLineLength; }
+  const platform::RegionalSettings& Regional() const override { return fRegional; }
+  void LogInfo(std::string_view aTag, std::string_view aText) override;
+
+  // Prints a header or footer block of message lines with its opening and closing formats.
+  void PrintMessageBlock(const kReceiptMessageLines& aLines, std::string_view aHeadFormat,
+                         std::string_view aFootFormat);
+
+  std::unique_ptr<kReceiptMailQueue> fMailThread;
+  std::unique_ptr<kPOSSequence> fPOSSequence;
+  zqPOSCounterRules fNumberingSequence;
+  bool fLocalXZReport = false;
+  std::string fReceiptServerURL;
+  std::string fDeviceModel;
+  zqGeneric_Protocol fProtocol = pr_Text;
+  std::string fDialect;
+  std::unique_ptr<kPrintDriver> fPrintDriver;
+  std::unique_ptr<kPrintDriverText> fPrintDriverText;
+  bool fDefaultFormat = false;
+  kDocumentLayout fLayout;
+  kTemplateEvaluator fEvaluator;
+  layout::VariableList fVars;
+  bool fNoFiscalOpen = false;
+  DateTime fLastReceiptDateTime;
+  std::int32_t fLastReceiptNumber = 0;
+  std::int32_t fLastReceiptEJNumber = 0;
+  std::int32_t fLastReceiptEJClosingNumber = 0;
+  std::string fLastTaxCode;
+  std::vector<std::string> fVATList;
+  Currency fAmountElectronicPayment = 0, fAmountPaid = 0, fAmountNotPaid = 0,
+           fAmountMealVoucher = 0, fAmountCashPayment = 0, fAmountPaymentDiscount = 0,
+           fAmountChange = 0;
+};
+
+// Registers kFiscalPrinter_GENERIC under "ZQRP_GENERIC_10".
+void RegisterGenericDriver();
+
+}  // namespace zqrp

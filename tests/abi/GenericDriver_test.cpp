@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Library.h"
+#include "RecordingPrinter.h"
+
+namespace zqrp_abi {
+namespace {
+
+using zqrp::test::RecordingPrinter;
+
+std::string Between(const std::string& aText, const std::string& aOpen, const std::string& aClose) {
+  const auto start = aText.find(aOpen);
+  if (start == std::string::npos) return {};
+  const auto end = aText.find(aClose, start);
+  return aText.substr(start + aOpen.size(), end - start - aOpen.size());
+}
+
+int OpenGeneric(int aPort, const std::string& aParameters = "<Protocol>escpos</Protocol>") {
+  const Result result =
+      Call("OPEN", "<r><Driver>ZQRP_GENERIC_10</Driver><LogId>G" + std::to_string(aPort) +
+                       "</LogId><Connection><Type>TCP</Type><Address>127.0.0.1</Address><Port>" +
+                       std::to_string(aPort) +
+                       "</Port><ConnectTimeout>2000</ConnectTimeout></Connection><Parameters>" +
+                       aParameters + "</Parameters></r>");
+  EXPECT_EQ(result.status, 0) << result.error;
+  return std::stoi(Between(result.output, "<Handle>", "</Handle>"));
+}
+
+std::string Request(int aHandle, const std::string& aBody) {
+  return "<r><Handle>" + std::to_string(aHandle) + "</Handle><Parameters/>" + aBody + "</r>";
+}
+
+TEST(GenericDriverThroughLibrary, PrintsNonFiscalReceiptAndOpensTheDrawer) {
+  RecordingPrinter printer;
+  const int handle = OpenGeneric(printer.Port());
+  const Result nf =
+      Call("PRINTNFR",
+           Request(handle,
+                   "<NFReceipt><Header><Lines><Text><Value>TESTA</Value><Alignment>center"
+                   "</Alignment></Text></Lines></Header><Lines><Text><Value>UNO</Value>"
+                   "<Alignment>left</Alignment></Text><Barcode><Value>1234567</Value><Type>ean8"
+                   "</Type></Barcode></Lines><Footer><Lines><Text><Value>CODA</Value><Alignment>"
+                   "left</Alignment></Text></Lines></Footer></NFReceipt>"));
+  EXPECT_EQ(nf.status, 0) << nf.error;
+  ASSERT_TRUE(printer.WaitFor("CODA"));
+  const std::string bytes = printer.Received();
+  EXPECT_LT(bytes.find("TESTA"), bytes.find("UNO"));
+  EXPECT_LT(bytes.find("UNO"), bytes.find("\x1d\x6b"));
+
+  const Result drawer = Call("OPENDR", Request(handle, "<Drawer><Number>1</Number></Drawer>"));
+  EXPECT_EQ(drawer.status, 0) << drawer.error;
+  EXPECT_TRUE(printer.WaitFor("\x1b\x70\x30"));
+
+  const Result status = Call("GETDRSTATUS", Request(handle, "<Drawer><Number>1</Number></Drawer>"));
+  EXPECT_EQ(status.status, 0) << status.error;
+  EXPECT_EQ(Between(status.output, "<IsOpen>", "</IsOpen>"), "False");
+
+  const int before = printer.Connections();
+  const Result display =
+      Call("DISPLAY", Request(handle,
+                              "<Display><Clear>true</Clear><Lines><Text><Value>CIAO"
+                              "</Value><Alignment>left</Alignment></Text></Lines>"
+                              "</Display>"));
+  EXPECT_EQ(display.status, 0) << display.error;
+  EXPECT_EQ(printer.Connections(), before);
+  EXPECT_EQ(Call("CLOSE", Request(handle, "")).status, 0);
+}
+
+TEST(GenericDriverThroughLibrary, RefusedConnectionFailsTheReceipt) {
+  const int handle = OpenGeneric(9);
+  const Result nf =
+      Call("PRINTNFR", Request(handle,
+                               "<NFReceipt><Lines><Text><Value>UNO</Value>"
+                               "<Alignment>left</Alignment></Text></Lines></NFReceipt>"));
+  EXPECT_EQ(nf.status, -1);
+  EXPECT_NE(nf.error.find("127.0.0.1"), std::string::npos) << nf.error;
+  Call("CLOSE", Request(handle, ""));
+}
+
+TEST(GenericDriverThroughLibrary, DocumentsNotRenderedYetFailClearly) {
+  RecordingPrinter printer;
+  const int handle = OpenGeneric(printer.Port());
+  struct Case {
+    const char* exportName;
+    std::string body;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"PRINTFR", "<Receipt><Type>Sale</Type><Lines/><Taxes/><Payments/></Receipt>",
+       "Fiscal receipts are not available with the generic driver yet"},
+      {"PRINTXR", "", "X reports are not available with the generic driver yet"},
+      {"PRINTZR", "", "Z reports are not available with the generic driver yet"},
+  };
+  for (const Case& c : cases) {
+    const Result result = Call(c.exportName, Request(handle, c.body));
+    EXPECT_EQ(result.status, -1) << c.exportName;
+    EXPECT_EQ(result.error, c.error) << c.exportName;
+  }
+  EXPECT_EQ(Call("CLOSE", Request(handle, "")).status, 0);
+}
+
+TEST(GenericDriverThroughLibrary, ConstructionFailuresAreReported) {
+  const Result missing = Call("OPEN",
+                              "<r><Driver>ZQRP_GENERIC_10</Driver><Connection><Type>TCP</Type>"
+                              "<Address>127.0.0.1</Address><Port>9</Port></Connection></r>");
+  EXPECT_EQ(missing.status, -1);
+  EXPECT_EQ(missing.error, "Protocol not specified");
+  const Result unsupported =
+      Call("OPEN",
+           "<r><Driver>ZQRP_GENERIC_10</Driver><Connection><Type>TCP</Type><Address>127.0.0.1"
+           "</Address><Port>9</Port></Connection><Parameters><Protocol>tcp</Protocol>"
+           "</Parameters></r>");
+  EXPECT_EQ(unsupported.error, "Protocol [tcp] not supported");
+}
+
+TEST(GenericDriverThroughLibrary, VersionNamesTheRelease) {
+  Library& library = Library::Instance();
+  auto exportVersion = library.Get<RequestExport>("VERSION");
+  auto sysAllocString = library.Get<decltype(&SysAllocString)>("SysAllocString");
+  auto sysFreeString = library.Get<decltype(&SysFreeString)>("SysFreeString");
+  auto sysStringLen = library.Get<decltype(&SysStringLen)>("SysStringLen");
+  BSTR name = sysAllocString(u"ZQRP_GENERIC_10");
+  BSTR output = nullptr;
+  BSTR error = nullptr;
+  EXPECT_EQ(exportVersion(name, &output, &error), 0);
+  const std::string text = Narrow(std::u16string(output, sysStringLen(output)));
+  EXPECT_EQ(text.rfind("Version 1.46 - ", 0), 0u) << text;
+  EXPECT_GT(text.size(), std::string("Version 1.46 - ").size());
+  sysFreeString(output);
+  sysFreeString(error);
+  sysFreeString(name);
+}
+
+}  // namespace
+}  // namespace zqrp_abi
