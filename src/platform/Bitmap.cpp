@@ -489,4 +489,28 @@ void Bitmap::SaveBmp(const std::string& aFileName, int aBitsPerPixel) const {
   if (std::fclose(file.release()) != 0) throw fail();
 }
 
+void Bitmap::SavePng(const std::string& aFileName) const {
+  if (Empty()) throw Exception("Cannot write " + aFileName + ": the picture has no pixels");
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, fWidth);
+  std::vector<std::uint32_t> words(static_cast<std::size_t>(stride) / 4 *
+                                   static_cast<std::size_t>(fHeight));
+  for (int y = 0; y < fHeight; ++y) {
+    const std::uint8_t* pixel = fData.data() + Offset(0, y, fWidth);
+    std::uint32_t* row = words.data() + static_cast<std::size_t>(y) * (stride / 4);
+    for (int x = 0; x < fWidth; ++x, pixel += 3) {
+      row[x] = static_cast<std::uint32_t>(pixel[0]) << 16 |
+               static_cast<std::uint32_t>(pixel[1]) << 8 | pixel[2];
+    }
+  }
+  const SurfacePtr surface(cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(words.data()), CAIRO_FORMAT_RGB24, fWidth, fHeight, stride));
+  cairo_status_t status = cairo_surface_status(surface.get());
+  if (status == CAIRO_STATUS_SUCCESS) {
+    status = cairo_surface_write_to_png(surface.get(), aFileName.c_str());
+  }
+  if (status != CAIRO_STATUS_SUCCESS) {
+    throw Exception("Cannot write " + aFileName + ": " + cairo_status_to_string(status));
+  }
+}
+
 }  // namespace zqrp::platform

@@ -71,6 +71,8 @@ class Bitmap {
   static Bitmap FromBmp(const std::vector<std::uint8_t>& aBytes);
   std::vector<std::uint8_t> ToBmp(int aBitsPerPixel) const;
   void SaveBmp(const std::string& aFileName, int aBitsPerPixel) const;
+  // A 24-bit PNG file; raises Exception with the file name and the reason on failure.
+  void SavePng(const std::string& aFileName) const;
 
  private:
   int fWidth = 0;
