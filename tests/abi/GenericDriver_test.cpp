@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
 
 #include <string>
 
@@ -77,6 +80,58 @@ TEST(GenericDriverThroughLibrary, RefusedConnectionFailsTheReceipt) {
   EXPECT_EQ(nf.status, -1);
   EXPECT_NE(nf.error.find("127.0.0.1"), std::string::npos) << nf.error;
   Call("CLOSE", Request(handle, ""));
+}
+
+// A 24-bit BMP of 8 x 8 pixels: black left half, white right half.
+std::string SmallBmp() {
+  const auto le = [](std::string& aOut, std::uint32_t aValue, int aBytes) {
+    for (int i = 0; i < aBytes; ++i) aOut += static_cast<char>((aValue >> (8 * i)) & 0xFF);
+  };
+  std::string bmp = "BM";
+  le(bmp, 54 + 8 * 24, 4);
+  le(bmp, 0, 4);
+  le(bmp, 54, 4);
+  le(bmp, 40, 4);
+  le(bmp, 8, 4);
+  le(bmp, 8, 4);
+  le(bmp, 1, 2);
+  le(bmp, 24, 2);
+  le(bmp, 0, 4);
+  le(bmp, 8 * 24, 4);
+  le(bmp, 2835, 4);
+  le(bmp, 2835, 4);
+  le(bmp, 0, 4);
+  le(bmp, 0, 4);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) bmp += x < 4 ? std::string(3, '\0') : std::string(3, '\xff');
+  }
+  return bmp;
+}
+
+TEST(GenericDriverThroughLibrary, ImagesFromFilesArePrintedAsRasters) {
+  RecordingPrinter printer;
+  const int handle = OpenGeneric(printer.Port());
+  const auto file =
+      std::filesystem::path(::testing::TempDir()) / ("logo_" + std::to_string(::getpid()) + ".bmp");
+  std::ofstream(file, std::ios::binary) << SmallBmp();
+  const Result nf =
+      Call("PRINTNFR",
+           Request(handle, "<NFReceipt><Header><Lines><Image><Alignment>center</Alignment><Value>" +
+                               file.string() +
+                               "</Value><Source>filesystem</Source></Image></Lines></Header><Lines>"
+                               "<Text><Value>DOPO</Value><Alignment>left</Alignment></Text></Lines>"
+                               "</NFReceipt>"));
+  EXPECT_EQ(nf.status, 0) << nf.error;
+  ASSERT_TRUE(printer.WaitFor("DOPO"));
+  const std::string bytes = printer.Received();
+  // One band of 24 x 24 dots: the 8 x 8 picture padded with white.
+  const auto band = bytes.find("\x1b\x2a\x21\x18\x00");
+  ASSERT_NE(band, std::string::npos);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[band + 5]), 0xFF);       // column 0, rows 0-7 dark
+  EXPECT_EQ(static_cast<unsigned char>(bytes[band + 5 + 3 * 4]), 0);  // column 4 white
+  EXPECT_LT(band, bytes.find("DOPO"));
+  std::filesystem::remove(file);
+  EXPECT_EQ(Call("CLOSE", Request(handle, "")).status, 0);
 }
 
 TEST(GenericDriverThroughLibrary, DocumentsNotRenderedYetFailClearly) {
