@@ -113,15 +113,17 @@ bool kIOHandler_TCP::WriteBytes(const std::vector<unsigned char>& aBytes) {
   return true;
 }
 
+void kIOHandler_TCP::CollectUpToLogged(const std::vector<unsigned char>& aChars,
+                                       std::string& aBytes) {
+  const bool terminated = CollectUpTo(aChars, aBytes) == UpToEnd::kTerminator;
+  WriteLog(terminated ? let_info : let_error, terminated ? "Read" : "Read Timeout",
+           BytesToText(aBytes));
+}
+
 std::string kIOHandler_TCP::ReadUpTo(const std::vector<unsigned char>& aChars) {
   std::string bytes;
   try {
-    const UpToEnd end = CollectUpTo(aChars, bytes);
-    if (end == UpToEnd::kTerminator) {
-      WriteLog(let_info, "Read", BytesToText(bytes));
-    } else {
-      WriteLog(let_error, "Read Timeout", BytesToText(bytes));
-    }
+    CollectUpToLogged(aChars, bytes);
   } catch (const std::exception& e) {
     WriteLog(let_error, "ReadUpTo Unexpected error", e.what());
   }
@@ -131,12 +133,7 @@ std::string kIOHandler_TCP::ReadUpTo(const std::vector<unsigned char>& aChars) {
 std::vector<unsigned char> kIOHandler_TCP::ReadBytesUpTo(const std::vector<unsigned char>& aChars) {
   std::string bytes;
   try {
-    const UpToEnd end = CollectUpTo(aChars, bytes);
-    if (end == UpToEnd::kTerminator) {
-      WriteLog(let_info, "Read", BytesToText(bytes));
-    } else {
-      WriteLog(let_error, "Read Timeout", BytesToText(bytes));
-    }
+    CollectUpToLogged(aChars, bytes);
   } catch (const std::exception& e) {
     WriteLog(let_error, "ReadUpTo Unexpected error", e.what());
     throw;

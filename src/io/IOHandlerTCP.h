@@ -52,6 +52,8 @@ class kIOHandler_TCP : public kIOHandler {
   enum class UpToEnd { kTerminator, kTimeout };
 
   platform::TcpClient::Clock::time_point ReadDeadline() const;
+  // Reads up to a terminator and logs the text as "Read", or "Read Timeout" when none came.
+  void CollectUpToLogged(const std::vector<unsigned char>& aChars, std::string& aBytes);
   // Reads until the peer closes (true) or the read time-out runs out (false), logging the text.
   bool CollectUntilClosed(std::string& aBytes);
   // Collects bytes up to and including one of aChars; the caller handles exceptions.

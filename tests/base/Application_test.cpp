@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -246,10 +248,7 @@ class ApplicationTest : public ::testing::Test {
     fs::remove_all(fRoot, ec);
   }
 
-  static std::string ReadFile(const fs::path& aPath) {
-    std::ifstream in(aPath, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  static std::string ReadFile(const fs::path& aPath) { return test::ReadFile(aPath); }
 
   fs::path fRoot;
   fs::path fLogDir;

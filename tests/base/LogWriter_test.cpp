@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestSupport.h"
+
 #include <unistd.h>
 
 #include <cstdint>
@@ -41,12 +43,7 @@ class LogWriterTest : public ::testing::Test {
   fs::path fDir;
 };
 
-std::string ReadFile(const fs::path& aPath) {
-  std::ifstream in(aPath, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::ReadFile;
 
 // The lines of a file whose every line ends in CR LF; a line without its CR LF fails the test.
 std::vector<std::string> ReadLines(const fs::path& aPath) {

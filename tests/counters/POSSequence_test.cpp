@@ -23,16 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::ErrorOf;
 
-std::string ReadFile(const fs::path& aPath) {
-  std::ifstream in(aPath, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& aPath, const std::string& aText) {
-  std::ofstream(aPath, std::ios::binary | std::ios::trunc) << aText;
-}
+using test::ReadFile;
+using test::WriteFile;
 
 std::string Digits(int aValue, std::size_t aWidth) {
   std::string text = std::to_string(aValue);

@@ -19,16 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::ErrorOf;
 
-std::string ReadFile(const fs::path& aPath) {
-  std::ifstream in(aPath, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& aPath, const std::string& aText) {
-  std::ofstream(aPath, std::ios::binary | std::ios::trunc) << aText;
-}
+using test::ReadFile;
+using test::WriteFile;
 
 // The text of the element at a path of names below the root of a file ("DailyTotals/Sales").
 std::string TextAt(const fs::path& aFile, const char* aPath) {
