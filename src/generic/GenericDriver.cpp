@@ -292,8 +292,8 @@ bool kFiscalPrinter_GENERIC::GetReceiptText(kReceiptReference&, std::string& aTe
   return true;
 }
 
-// Fiscal receipts, reprints and the driver's own X and Z reports are not rendered yet: they fail
-// with a clear error instead of answering success without printing.
+// Fiscal receipts and reprints are not rendered yet: they fail with a clear error instead of
+// answering success without printing.
 bool kFiscalPrinter_GENERIC::NotAvailable(const std::string& aDocument) {
   fIOHandler->SetCustomError(-1, aDocument + " not available with the generic driver yet");
   return false;
@@ -384,13 +384,6 @@ bool kFiscalPrinter_GENERIC::GetLastDocumentInfo(DateTime& aDateTime, std::strin
   aEJClosingNumber = std::to_string(fLastReceiptEJClosingNumber);
   aEJNumber = std::to_string(fLastReceiptEJNumber);
   return true;
-}
-
-bool kFiscalPrinter_GENERIC::PrintXReport(kXReport&) {
-  return NotAvailable("X reports are");
-}
-bool kFiscalPrinter_GENERIC::PrintZReport(kZReport&) {
-  return NotAvailable("Z reports are");
 }
 
 // Device operations without a device behind them.

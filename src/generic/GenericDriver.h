@@ -118,6 +118,14 @@ class kFiscalPrinter_GENERIC : public kFiscalPrinterDevice, private kTemplateHos
   bool GetReceiptText(kReceiptReference& aReference, std::string& aText) override;
   void Init() override;
 
+  // The driver-kept report ("X" or "Z") of the daily totals of a till: printed as a non-fiscal
+  // document and written to fCounters.Text. False, printing nothing, when the driver keeps no
+  // totals or a code is empty; an unreadable totals file raises.
+  bool PrintCounterReport(const std::string& aLetter, const std::string& aStore,
+                          const std::string& aTill);
+  // Prints ready text lines as a non-fiscal document; aLayout empty = the built-in layout.
+  bool PrintTextDocument(const std::vector<std::string>& aLines, const std::string& aLayout = {});
+
   // Prints the format "aName.aVariant", or else "aName"; a missing format is logged only.
   void PrintFormat(std::string_view aName, std::string_view aVariant = {});
   // Sets a template variable; an empty value removes it.

@@ -145,14 +145,21 @@ TEST(GenericDriverThroughLibrary, DocumentsNotRenderedYetFailClearly) {
   const Case cases[] = {
       {"PRINTFR", "<Receipt><Type>Sale</Type><Lines/><Taxes/><Payments/></Receipt>",
        "Fiscal receipts are not available with the generic driver yet"},
-      {"PRINTXR", "", "X reports are not available with the generic driver yet"},
-      {"PRINTZR", "", "Z reports are not available with the generic driver yet"},
   };
   for (const Case& c : cases) {
     const Result result = Call(c.exportName, Request(handle, c.body));
     EXPECT_EQ(result.status, -1) << c.exportName;
     EXPECT_EQ(result.error, c.error) << c.exportName;
   }
+  // Without XZReport or numbering the driver keeps no totals: its reports print nothing.
+  // The connection made at OPEN is counted first.
+  for (int i = 0; i < 100 && printer.Connections() == 0; ++i) usleep(10000);
+  const int connections = printer.Connections();
+  for (const char* report : {"PRINTXR", "PRINTZR"}) {
+    const Result result = Call(report, Request(handle, ""));
+    EXPECT_EQ(result.status, 0) << report << ": " << result.error;
+  }
+  EXPECT_EQ(printer.Connections(), connections);
   EXPECT_EQ(Call("CLOSE", Request(handle, "")).status, 0);
 }
 
