@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
 #include <sstream>
 #include <string>
 
@@ -31,5 +34,27 @@ inline std::string ReadFile(const std::filesystem::path& aPath) {
 inline void WriteFile(const std::filesystem::path& aPath, const std::string& aText) {
   std::ofstream(aPath, std::ios::binary | std::ios::trunc) << aText;
 }
+
+// A folder of the running test (named after the process and the test), emptied when the test
+// starts and removed when it ends.
+class TemporaryFolder {
+ public:
+  explicit TemporaryFolder(const std::string& aPrefix) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    fPath = std::filesystem::temp_directory_path() /
+            (aPrefix + std::to_string(::getpid()) + "_" + info->name());
+    std::filesystem::remove_all(fPath);
+  }
+  ~TemporaryFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(fPath, ec);
+  }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  const std::filesystem::path& Path() const { return fPath; }
+
+ private:
+  std::filesystem::path fPath;
+};
 
 }  // namespace zqrp::test

@@ -57,16 +57,8 @@ std::string ChildText(const fs::path& aPath, const std::string& aName) {
 // A fresh counters folder per test, removed afterwards.
 class POSSequenceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    fDir = fs::temp_directory_path() /
-           ("zqrp_seq_" + std::to_string(::getpid()) + "_" + info->name()) / "VeltoCounters";
-    fs::remove_all(fDir.parent_path());
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(fDir.parent_path(), ec);
-  }
+  test::TemporaryFolder fFolder{"zqrp_seq_"};
+  const fs::path fDir = fFolder.Path() / "VeltoCounters";
 
   // A sequence of store 001, till 02 and the store and till rules, initialised.
   std::unique_ptr<kPOSSequence> Sequence() {
@@ -74,8 +66,6 @@ class POSSequenceTest : public ::testing::Test {
     EXPECT_TRUE(sequence->Init({cr_Store, cr_Till}, "001", "02"));
     return sequence;
   }
-
-  fs::path fDir;
 };
 
 TEST(CounterRules, TextToSetAndBack) {

@@ -32,18 +32,8 @@ constexpr Currency kUnit = kCurrencyScale;
 
 class POSTotalTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    fDir = fs::temp_directory_path() /
-           ("zqrp_tot_" + std::to_string(::getpid()) + "_" + info->name()) / "VeltoCounters";
-    fs::remove_all(fDir.parent_path());
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(fDir.parent_path(), ec);
-  }
-
-  fs::path fDir;
+  test::TemporaryFolder fFolder{"zqrp_tot_"};
+  const fs::path fDir = fFolder.Path() / "VeltoCounters";
 };
 
 TEST_F(POSTotalTest, LoadWithoutFileStartsFromZero) {
