@@ -70,13 +70,14 @@ class Decoder {
         break;
     }
     if (byte < 0x20) return Note("unknown " + Hex(byte));
+    // A character beyond a full line prints that line and starts the next; a line feed after a
+    // full line only prints it.
+    if (!fLine.empty() && static_cast<int>(fLine.size()) >= Columns(fLineStyle)) EndLine();
     if (fLine.empty()) {
       fLineStyle = fStyle;
       fLineAlign = fAlign;
     }
     fLine += static_cast<char>(byte);
-    // A full line is printed and the text goes on in the next.
-    if (static_cast<int>(fLine.size()) >= Columns(fLineStyle)) EndLine();
   }
 
   // Answers whether aCount more bytes are there; notes a truncated command otherwise.

@@ -46,6 +46,13 @@ TEST_F(EscPosDecoder, LongLinesWrapAtThePaperWidth) {
                         "[    2x1] yyyyyy\n");
 }
 
+TEST_F(EscPosDecoder, AFullLineEndedByALineFeedLeavesNoBlankLine) {
+  AddText(std::string(48, 'x'));
+  AddText("next");
+  EXPECT_EQ(Text(), kBlank + std::string(10, ' ') + std::string(48, 'x') + "\n" +
+                        std::string(10, ' ') + "next\n");
+}
+
 TEST_F(EscPosDecoder, SettingsPrintNothing) {
   fDriver.SetLineSpacing(pdls_Narrow);
   fDriver.SetLineSpacing(pdls_Zero);
