@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: builds the release library and the zqrp command, starts the virtual printer on a
-# free loopback port, prints a sample non-fiscal receipt on it through the library (OPEN,
-# PRINTNFR, OPENDR, CLOSE) and shows what the printer received.
+# free loopback port, prints a sample fiscal receipt (a sales document of the built-in layout)
+# and a non-fiscal receipt on it through the library (OPEN, PRINTFR, PRINTNFR, OPENDR, CLOSE),
+# shows the result of each call and what the printer received.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -23,11 +24,11 @@ for _ in $(seq 100); do
 done
 port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$fifo" | head -n 1)
 sed "s/@PORT@/$port/" samples/demo-open.xml > "$out/open.xml"
-build/release/zqrp call OPEN "$out/open.xml" PRINTNFR samples/demo-nfreceipt.xml \
-  OPENDR samples/demo-drawer.xml CLOSE samples/demo-close.xml
-# OPEN connects once without printing; the receipt and the drawer pulse are one job each.
+build/release/zqrp call OPEN "$out/open.xml" PRINTFR samples/demo-receipt.xml \
+  PRINTNFR samples/demo-nfreceipt.xml OPENDR samples/demo-drawer.xml CLOSE samples/demo-close.xml
+# OPEN connects once without printing; the two receipts and the drawer pulse are one job each.
 for _ in $(seq 100); do
-  [ -f "$out/job-3.txt" ] && break
+  [ -f "$out/job-4.txt" ] && break
   sleep 0.05
 done
 kill "$printer"

@@ -117,9 +117,12 @@ void kFiscalPrinterDevice::Pub_PrintReceipt(kReceiptPrinterHandler& aHandler,
     ReadRewrittenReceipt(aHandler);
   }
   kReceipt& receipt = *aHandler.fReceipt;
-  if (ok) ok = BeginFiscalReceipt(receipt);
-  if (ok) ok = PrintReceiptBody(receipt);
-  if (ok) EndFiscalReceipt(receipt);
+  {
+    const ReceiptScope scope(*this);
+    if (ok) ok = BeginFiscalReceipt(receipt);
+    if (ok) ok = PrintReceiptBody(receipt);
+    if (ok) EndFiscalReceipt(receipt);
+  }
 
   if (fRTServerActive) {
     aResult.Error = false;

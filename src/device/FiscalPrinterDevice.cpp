@@ -270,7 +270,10 @@ void kFiscalPrinterDevice::Pub_RePrintReceipt(kReceiptPrinterHandler& aHandler,
     fXmlString = rewritten;
     ReadRewrittenReceipt(aHandler);
   }
-  if (ready) ReprintReceipt(*aHandler.fReceiptReference, *aHandler.fReceipt);
+  if (ready) {
+    const ReceiptScope scope(*this);
+    ReprintReceipt(*aHandler.fReceiptReference, *aHandler.fReceipt);
+  }
   Epilogue(aResult);
 }
 

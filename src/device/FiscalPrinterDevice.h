@@ -192,6 +192,9 @@ class kFiscalPrinterDevice {
   virtual bool GetReceiptText(kReceiptReference& aReference, std::string& aText) = 0;
   // Driver set-up after a successful open.
   virtual void Init() = 0;
+  // Called when a receipt's print ends, whether it completed, failed or raised: whatever the
+  // receipt still holds (a reserved number, say) is given back. Must not raise.
+  virtual void AbandonFiscalReceipt() {}
 
   std::int32_t fHandle = 0;
   std::unique_ptr<kIOHandler> fIOHandler;
@@ -228,6 +231,9 @@ class kFiscalPrinterDevice {
   bool IsReady() { return IsConnected() || Reconnect(); }
   void AddPrintSection(zqFiscalPrinterPrintSection aSection);
   void ClearPrintSequence() { fPrintSequence.clear(); }
+  // Prints the receipt lines, payments and trailer in the order of fPrintSequence; a refused
+  // payment raises "Error while processing Payments".
+  bool PrintReceiptBody(kReceipt& aReceipt);
 
  public:
   // The text padded with blanks on the right to aWidth characters, then cut to aWidth.
@@ -247,8 +253,17 @@ class kFiscalPrinterDevice {
     aResult.Error = fIOHandler->ErrorFound();
     aResult.ErrorText = aResult.Error ? fIOHandler->ErrorMessage() : std::string();
   }
-  // Prints the receipt lines, payments and trailer in the order of fPrintSequence.
-  bool PrintReceiptBody(kReceipt& aReceipt);
+  // Calls AbandonFiscalReceipt when the print of a receipt is left, however it is left.
+  class ReceiptScope {
+   public:
+    explicit ReceiptScope(kFiscalPrinterDevice& aDevice) : fDevice(aDevice) {}
+    ~ReceiptScope() { fDevice.AbandonFiscalReceipt(); }
+    ReceiptScope(const ReceiptScope&) = delete;
+    ReceiptScope& operator=(const ReceiptScope&) = delete;
+
+   private:
+    kFiscalPrinterDevice& fDevice;
+  };
   bool PrintReceiptLine(kReceipt& aReceipt, kReceiptLine& aLine);
   // Opens the RT-server till with the login of the request's parameters.
   bool OpenRTServerTill(kReceiptPrinterHandler& aHandler);

@@ -34,6 +34,13 @@ class kReceiptMailQueue {
   std::string fToSendFolder, fSentFolder, fTempFolder, fServerURL;
 };
 
+// A row of the payment breakdown of the commercial document: the total paid with one kind of
+// payment, by its description.
+struct kSRTPayment {
+  std::string fDescription;
+  Currency fAmount = 0;
+};
+
 // The driver of an ordinary receipt printer: every document is printed through the formats of
 // a document layout, drawn on the print driver of the configured protocol and sent through the
 // device's connection. A plain-text copy of every document is kept for the receipt text.
@@ -117,6 +124,7 @@ class kFiscalPrinter_GENERIC : public kFiscalPrinterDevice, private kTemplateHos
   bool ReadLotteryReceiptStatus(kReceiptReference& aReference) override;
   bool GetReceiptText(kReceiptReference& aReference, std::string& aText) override;
   void Init() override;
+  void AbandonFiscalReceipt() override;
 
   // The driver-kept report ("X" or "Z") of the daily totals of a till: printed as a non-fiscal
   // document and written to fCounters.Text. False, printing nothing, when the driver keeps no
@@ -139,6 +147,35 @@ class kFiscalPrinter_GENERIC : public kFiscalPrinterDevice, private kTemplateHos
   void UpdateLineLength();
   static std::string ProtocolToText(zqGeneric_Protocol aProtocol);
 
+  // Line descriptions of the driver-built documents: the description, the VAT label and the
+  // amount in columns (commercial document; the description alone without an RT server), or
+  // the description and the amount (default sales document).
+  std::string FormatCommercialLine(std::string_view aDescription, std::string_view aTaxCode,
+                                   Currency aAmount);
+  std::string FormatDefaultLine(std::string_view aDescription, Currency aAmount) const;
+  // An amount with grouping and two decimals in the regional form.
+  std::string AmountText(Currency aAmount) const;
+  // The label of an amount padded or cut so that the line, amount included, fills the line.
+  std::string LabelAndAmount(std::string_view aLabel, Currency aAmount) const;
+  // The fixed header and trailer lines of the commercial and of the default sales document,
+  // added to the receipt's message lists.
+  void AddCommercialHeader(kReceipt& aReceipt);
+  void AddCommercialTrailer(kReceipt& aReceipt);
+  void AddDefaultHeader(kReceipt& aReceipt);
+  void AddDefaultTrailer(kReceipt& aReceipt);
+  // A text line of the receipt appended to aList (aPosition -1) or inserted at aPosition.
+  static void AddMessageLine(kReceipt& aReceipt, kReceiptMessageLines& aList,
+                             std::int32_t aPosition, zqReceiptMessageLineEffectSet aEffects,
+                             std::int32_t aSize, zqReceiptMessageLineAlignment aAlignment,
+                             std::string aText);
+  // Payment accumulators of the current receipt.
+  Currency AmountCashPayment() const { return fAmountCashPayment; }
+  Currency AmountElectronicPayment() const { return fAmountElectronicPayment; }
+  Currency AmountPaid() const { return fAmountPaid; }
+  Currency AmountNotPaid() const { return fAmountNotPaid; }
+  const std::vector<kSRTPayment>& SRTPayments() const { return fSRTPayments; }
+  const std::vector<std::string>& VATList() const { return fVATList; }
+
   zqGeneric_Protocol Protocol() const { return fProtocol; }
   const std::string& Dialect() const { return fDialect; }
   kPrintDriver& MainDriver() { return *fPrintDriver; }
@@ -150,9 +187,6 @@ class kFiscalPrinter_GENERIC : public kFiscalPrinterDevice, private kTemplateHos
   const kReceiptMailQueue& MailQueue() const { return *fMailThread; }
 
  private:
-  // Records that a document kind is not rendered yet; answers False.
-  bool NotAvailable(const std::string& aDocument);
-
   // kTemplateHost.
   const kDocumentLayoutContent& Layout() const override { return *fLayout.Content(); }
   const layout::VariableList& Variables() const override { return fVars; }
@@ -167,6 +201,50 @@ class kFiscalPrinter_GENERIC : public kFiscalPrinterDevice, private kTemplateHos
   // Prints a header or footer block of message lines with its opening and closing formats.
   void PrintMessageBlock(const kReceiptMessageLines& aLines, std::string_view aHeadFormat,
                          std::string_view aFootFormat);
+
+  // Fiscal receipts. The driver-built documents keep the last columns of a line for the amount
+  // (and, on the commercial document, a blank and the VAT label).
+  static constexpr std::int32_t kDefaultColumns = 10;
+  static constexpr std::int32_t kCommercialColumns = 17;
+  enum class ReceiptMode { kLayout, kDefault, kCommercial };
+  ReceiptMode Mode() const;
+  // Receives the receipt's number and date-time from the numbering sequence.
+  void AllocateReceiptNumber(kReceipt& aReceipt);
+  void SetReceiptVariables(const kReceipt& aReceipt);
+  // The header texts in front of the leader lines: the first large and bold, all centred.
+  void AddHeaderLines(kReceipt& aReceipt);
+  // The message lines of a fiscal receipt between their opening and closing formats.
+  void PrintReceiptMessages(const kReceiptMessageLines& aLines, std::string_view aHeadFormat,
+                            std::string_view aFootFormat);
+  // Layout mode: the tax and payment blocks.
+  void PrintTaxesAndPayments(const kReceipt& aReceipt);
+  // The trailer the driver composes, then the request's own trailer messages behind it.
+  void AddDriverTrailer(kReceipt& aReceipt);
+  // Prints the format Line in aVariant with the style's effects, alignment and size.
+  bool PrintLine(std::string_view aVariant);
+  // The description of a priced line by mode (aTaxCode is used by the commercial document).
+  std::string PricedDescription(const std::string& aDescription, std::string_view aTaxCode,
+                                Currency aAmount, bool aAmountColumn = true);
+  // The variables of a line's amounts before subtotal discounts.
+  void SetSubtotalDiscountVariables(const kReceiptLine& aLine, bool aWithNetAmount);
+  // Sales, returns, vouchers and gift cards given free of charge are followed by a discount
+  // of their amount.
+  bool PrintFreeOfCharge(kReceipt& aReceipt, Currency aAmount);
+  bool PrintPricedItem(kReceipt& aReceipt, kReceiptLinePricedItem& aLine, std::string_view aVariant,
+                       Currency aPrice, bool aSale);
+  // How a discount or markup line is shown: a discount negative (and positive as -Amount);
+  // on the subtotal without a tax code; with or without the default document's amount column.
+  struct Adjustment {
+    bool discount = false;
+    bool onSubtotal = false;
+    bool amountColumn = true;
+  };
+  template <typename Line>
+  bool PrintAdjustment(std::string_view aVariant, const Line& aLine, Adjustment aKind);
+  // Numbering and totals once the receipt is printed (aPrinted) or not.
+  void CompleteNumbering(const kReceipt& aReceipt, bool aPrinted);
+  // The e-mail copy of the receipt.
+  void QueueMailReceipt(const kReceipt& aReceipt);
 
   std::unique_ptr<kReceiptMailQueue> fMailThread;
   std::unique_ptr<kPOSSequence> fPOSSequence;
@@ -189,6 +267,7 @@ class kFiscalPrinter_GENERIC : public kFiscalPrinterDevice, private kTemplateHos
   std::int32_t fLastReceiptEJClosingNumber = 0;
   std::string fLastTaxCode;
   std::vector<std::string> fVATList;
+  std::vector<kSRTPayment> fSRTPayments;
   Currency fAmountElectronicPayment = 0, fAmountPaid = 0, fAmountNotPaid = 0,
            fAmountMealVoucher = 0, fAmountCashPayment = 0, fAmountPaymentDiscount = 0,
            fAmountChange = 0;

@@ -81,6 +81,11 @@ class krptUtil {
   static bool TryTextToInteger(std::string_view aText, std::int32_t& aValue);
   // As TryTextToInteger; raises "'text' is not a valid integer value".
   static std::int32_t TextToInteger(std::string_view aText);
+  // The integer of aText, or aDefault when it is not one.
+  static std::int32_t TextToIntegerDef(std::string_view aText, std::int32_t aDefault = 0) {
+    std::int32_t value = 0;
+    return TryTextToInteger(aText, value) ? value : aDefault;
+  }
 };
 
 }  // namespace zqrp

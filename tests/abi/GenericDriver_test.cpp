@@ -134,23 +134,9 @@ TEST(GenericDriverThroughLibrary, ImagesFromFilesArePrintedAsRasters) {
   EXPECT_EQ(Call("CLOSE", Request(handle, "")).status, 0);
 }
 
-TEST(GenericDriverThroughLibrary, DocumentsNotRenderedYetFailClearly) {
+TEST(GenericDriverThroughLibrary, ReportsWithoutTotalsPrintNothing) {
   RecordingPrinter printer;
   const int handle = OpenGeneric(printer.Port());
-  struct Case {
-    const char* exportName;
-    std::string body;
-    std::string error;
-  };
-  const Case cases[] = {
-      {"PRINTFR", "<Receipt><Type>Sale</Type><Lines/><Taxes/><Payments/></Receipt>",
-       "Fiscal receipts are not available with the generic driver yet"},
-  };
-  for (const Case& c : cases) {
-    const Result result = Call(c.exportName, Request(handle, c.body));
-    EXPECT_EQ(result.status, -1) << c.exportName;
-    EXPECT_EQ(result.error, c.error) << c.exportName;
-  }
   // Without XZReport or numbering the driver keeps no totals: its reports print nothing.
   // The connection made at OPEN is counted first.
   for (int i = 0; i < 100 && printer.Connections() == 0; ++i) usleep(10000);
