@@ -1,6 +1,7 @@
 // A stand-in RT-server library for tests: it checks the receipt document it is given and
 // answers from the script named by ZQRP_STANDIN_RT (keys: opentill, sign, ndoc, zrep, headers,
-// closetill, xreport, record; "fail" makes a call fail, "garbage" answers malformed XML).
+// signature, closetill, xreport, record; "fail" makes a call fail, "garbage" answers malformed
+// XML).
 #include <pugixml.hpp>
 
 #include <vector>
@@ -71,7 +72,8 @@ __attribute__((visibility("default"))) int16_t SIGNRECEIPT(BSTR aXmlReceipt, BST
       mode == "garbage" ? "<ReceiptInfo><VATTotal>1"
                         : "<ReceiptInfo><VATTotal>2.2</VATTotal><ServerSerialNumber>99SEY000111</"
                           "ServerSerialNumber>"
-                          "<TillId>99MEY012345</TillId><Signature>SIG</Signature><nDoc>" +
+                          "<TillId>99MEY012345</TillId><Signature>" +
+                              Get(script, "signature", "SIG") + "</Signature><nDoc>" +
                               Get(script, "ndoc", "42") + "</nDoc><zRep>" +
                               Get(script, "zrep", "7") + "</zRep>" + headers + "</ReceiptInfo>");
   *aErrorMessage = standin::Wide(mode == "fail" ? "signing refused" : "");

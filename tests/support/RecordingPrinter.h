@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "LoopbackListener.h"
 
@@ -36,6 +37,23 @@ class RecordingPrinter {
     return fReceived;
   }
   int Connections() const { return fConnections; }
+  // The bytes of every connection that has ended, one job each, in order.
+  std::vector<std::string> Jobs() const {
+    std::lock_guard lock(fMutex);
+    return fJobs;
+  }
+  // Waits (at most five seconds) until aCount connections have ended; answers the last job, or
+  // the empty text when they did not.
+  std::string WaitForJob(std::size_t aCount) const {
+    for (int i = 0; i < 500; ++i) {
+      {
+        std::lock_guard lock(fMutex);
+        if (fJobs.size() >= aCount) return fJobs[aCount - 1];
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
+  }
   // Waits (at most five seconds, a guard against hangs) until aText has been received.
   bool WaitFor(const std::string& aText) const {
     for (int i = 0; i < 500; ++i) {
@@ -54,7 +72,7 @@ class RecordingPrinter {
       if (fds[0].revents & POLLIN) {
         const int accepted = accept(fListener, nullptr, nullptr);
         if (accepted >= 0) {
-          if (client >= 0) close(client);
+          if (client >= 0) EndJob(client);
           client = accepted;
           ++fConnections;
         }
@@ -63,15 +81,23 @@ class RecordingPrinter {
         char buffer[4096];
         const ssize_t n = recv(client, buffer, sizeof buffer, 0);
         if (n <= 0) {
-          close(client);
+          EndJob(client);
           client = -1;
         } else {
           std::lock_guard lock(fMutex);
           fReceived.append(buffer, static_cast<std::size_t>(n));
+          fCurrent.append(buffer, static_cast<std::size_t>(n));
         }
       }
     }
     if (client >= 0) close(client);
+  }
+
+  void EndJob(int aClient) {
+    close(aClient);
+    std::lock_guard lock(fMutex);
+    fJobs.push_back(std::move(fCurrent));
+    fCurrent.clear();
   }
 
   int fListener = -1;
@@ -80,6 +106,8 @@ class RecordingPrinter {
   std::atomic<int> fConnections{0};
   mutable std::mutex fMutex;
   std::string fReceived;
+  std::string fCurrent;
+  std::vector<std::string> fJobs;
   std::thread fThread;
 };
 
