@@ -51,6 +51,8 @@ zqParity DecodeParity(std::string_view aText) {
   return static_cast<zqParity>(index);
 }
 
-std::string EncodeParity(zqParity aValue) { return kParities[static_cast<std::size_t>(aValue)]; }
+std::string EncodeParity(zqParity aValue) {
+  return kParities[static_cast<std::size_t>(aValue)];
+}
 
 }  // namespace zqrp

@@ -17,8 +17,7 @@ std::unique_ptr<pugi::xml_document> kDeviceHandler::Deserialize(std::string_view
 
   if (const pugi::xml_node connection = root.child("Connection")) {
     kConnection& c = fConnection;
-    c.fConnectionType =
-        DecodeConnectionType(krptUtil::GetNodeValueAsString(connection, "Type"));
+    c.fConnectionType = DecodeConnectionType(krptUtil::GetNodeValueAsString(connection, "Type"));
     c.SetConnectTimeout(krptUtil::GetNodeValueAsInteger(connection, "ConnectTimeout"));
     c.SetReadTimeout(krptUtil::GetNodeValueAsInteger(connection, "ReadTimeout"));
     const auto readHttp = [&] {
@@ -122,7 +121,8 @@ std::string kDeviceHandler::Serialize() const {
   krptUtil::AddNode(root, "Driver", fDriver);
   krptUtil::AddNode(root, "Method", fMethod);
   krptUtil::AddNode(root, "LogId", fLogId);
-  if (LowerCase(fMethod) != "open") krptUtil::AddNode(root, "Handle", std::to_string(fDeviceHandle));
+  if (LowerCase(fMethod) != "open")
+    krptUtil::AddNode(root, "Handle", std::to_string(fDeviceHandle));
   const kConnection& c = fConnection;
   pugi::xml_node connection = root.append_child("Connection");
   krptUtil::AddNode(connection, "Type", EncodeConnectionType(c.fConnectionType));

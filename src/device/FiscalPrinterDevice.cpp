@@ -5,6 +5,7 @@
 #include "base/Application.h"
 #include "base/Exception.h"
 #include "base/TextFunctions.h"
+#include "base/Xml.h"
 #include "platform/Settings.h"
 #include "receipt/krptUtil.h"
 
@@ -64,6 +65,12 @@ bool kFiscalPrinterDevice::OpenRTServerTill(kReceiptPrinterHandler& aHandler) {
   return fRTServer->OpenTill(
       aHandler.GetParameter("RTServerHost"), port, aHandler.GetParameter("RTServerUser"),
       aHandler.GetParameter("RTServerPassword"), aHandler.GetParameter("RTServerTillSerial"));
+}
+
+bool kFiscalPrinterDevice::RequestCarriesReceipt(const std::string& aXml) {
+  const auto document = ParseXmlDocument(aXml);
+  const pugi::xml_node root = document->document_element();
+  return std::string_view(root.name()) == "Receipt" || root.child("Receipt");
 }
 
 void kFiscalPrinterDevice::ReadRewrittenReceipt(kReceiptPrinterHandler& aHandler) {
@@ -268,6 +275,9 @@ void kFiscalPrinterDevice::Pub_RePrintReceipt(kReceiptPrinterHandler& aHandler,
       return;
     }
     fXmlString = rewritten;
+    ReadRewrittenReceipt(aHandler);
+  } else if (RequestCarriesReceipt(fXmlString)) {
+    // The receipt to print again comes with the request.
     ReadRewrittenReceipt(aHandler);
   }
   if (ready) {

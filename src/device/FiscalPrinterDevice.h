@@ -269,6 +269,8 @@ class kFiscalPrinterDevice {
   bool OpenRTServerTill(kReceiptPrinterHandler& aHandler);
   // Prints the report of the last RT-server X ("X") or Z ("Z") report into fCounters.Text.
   bool PrintRTServerReport(const std::string& aType);
+  // Whether a request has a Receipt element (as its document element or a child of it).
+  static bool RequestCarriesReceipt(const std::string& aXml);
   // Parses the kept request again as the receipt, after the processor rewrote it.
   void ReadRewrittenReceipt(kReceiptPrinterHandler& aHandler);
 };

@@ -532,6 +532,8 @@ void kFiscalPrinter_GENERIC::QueueMailReceipt(const kReceipt& aReceipt) {
 }
 
 bool kFiscalPrinter_GENERIC::ReprintReceipt(kReceiptReference&, kReceipt& aReceipt) {
+  // A receipt that was read always has a layout name: without one there is nothing to print.
+  if (aReceipt.Layout.empty()) throw Exception("Receipt node not found");
   if (!BeginFiscalReceipt(aReceipt)) return false;
   if (!PrintReceiptBody(aReceipt)) return false;
   return EndFiscalReceipt(aReceipt);

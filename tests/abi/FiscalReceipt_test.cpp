@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -422,6 +423,132 @@ TEST_F(FiscalReceipts, CommercialRefundNamesItsOriginalAndListsOnlyTheFirstPayme
   EXPECT_TRUE(has(Row("Contanti", "3.00")));
   EXPECT_FALSE(has(Row("Carta", "1.00")));
   unsetenv("ZQRP_STANDIN_RT");
+}
+
+TEST_F(FiscalReceipts, NumberingNeverLosesOrRepeatsANumber) {
+  const std::string numbering = "<NumberingSequence>Store,Till</NumberingSequence>";
+  const int handle = Open(numbering);
+  const std::string sale = Receipt("<Type>Sale</Type>", Product("Pane", "1", "2.5", "2.5", "0400"),
+                                   Payment("Cash", "Contanti", "2.5"));
+  const auto number = [](const Result& aResult) {
+    return Between(aResult.output, "<ReceiptNumber>", "</ReceiptNumber>");
+  };
+  Result result;
+  Print(handle, sale, &result);
+  EXPECT_EQ(number(result), "1");
+  const auto second = Print(handle, sale, &result);
+  EXPECT_EQ(number(result), "2");
+  EXPECT_NE(std::find(second.begin(), second.end(), "Documento N: 0000-0002"), second.end());
+
+  // A printer off line: the call fails and the number it had reserved is not used.
+  const int offline = Open(numbering, 9);
+  const Result failed = Call("PRINTFR", Request(offline, sale));
+  EXPECT_EQ(failed.status, -1);
+  EXPECT_FALSE(failed.error.empty());
+  EXPECT_EQ(number(failed), "");
+  // A receipt that fails after its number was reserved (its layout is missing) does not keep
+  // the other tills waiting for the number.
+  const Result raised =
+      Call("PRINTFR", Request(offline, Receipt("<Type>Sale</Type><Layout>" +
+                                                   (fFolder / "none.xml").string() + "</Layout>",
+                                               Product("Pane", "1", "2.5", "2.5", "0400"))));
+  EXPECT_EQ(raised.status, -1);
+  EXPECT_NE(raised.error.find("does not exist"), std::string::npos) << raised.error;
+  Print(handle, sale, &result);
+  EXPECT_EQ(number(result), "3");
+
+  // Not printed, but numbered and added to the totals.
+  const int jobs = static_cast<int>(fPrinter.Jobs().size());
+  const Result silent =
+      Call("PRINTFR", Request(handle, Receipt("<Type>Sale</Type><PrintReceipt>false</PrintReceipt>",
+                                              Product("Pane", "1", "2.5", "2.5", "0400"),
+                                              Payment("Cash", "Contanti", "2.5"))));
+  EXPECT_EQ(silent.status, 0) << silent.error;
+  EXPECT_EQ(number(silent), "4");
+  const Result z =
+      Call("PRINTZR", Request(handle, "<ZReport><StoreCode>" + fStore + "</StoreCode><TillCode>" +
+                                          fTill + "</TillCode></ZReport>"));
+  EXPECT_EQ(z.status, 0) << z.error;
+  EXPECT_EQ(Between(z.output, "<DayReceiptsNumber>", "</DayReceiptsNumber>"), "4");
+  EXPECT_EQ(Between(z.output, "<DayTotalAmount>", "</DayTotalAmount>"), "10");
+  // Only the Z report reached the printer after the silent receipt.
+  fPrinter.WaitForJob(static_cast<std::size_t>(jobs) + 1);
+  const auto all = fPrinter.Jobs();
+  ASSERT_EQ(all.size(), static_cast<std::size_t>(jobs) + 1);
+  EXPECT_NE(all.back().find("Z REPORT"), std::string::npos);
+}
+
+TEST_F(FiscalReceipts, ReprintPrintsTheReceiptAgain) {
+  const int handle = Open();
+  const std::string body =
+      "<ReceiptReference><ReceiptType>Sale</ReceiptType><ReceiptNumber>9</ReceiptNumber>"
+      "</ReceiptReference>" +
+      Receipt("<Type>Sale</Type><Number>9</Number><IsReprint>true</IsReprint>",
+              Product("Pane", "1", "2.5", "2.5", "0400"), Payment("Cash", "Contanti", "2.5"));
+  const Result result = Call("REPRINTFR", Request(handle, body));
+  EXPECT_EQ(result.status, 0) << result.error;
+  const auto printed = JobLines(fPrinter.WaitForJob(2));
+  EXPECT_NE(std::find(printed.begin(), printed.end(), Row("Pane", "2.50")), printed.end());
+  EXPECT_NE(std::find(printed.begin(), printed.end(), "Documento N: 0000-0009"), printed.end());
+
+  // Without the receipt there is nothing to print again.
+  const Result bare = Call("REPRINTFR", Request(handle,
+                                                "<ReceiptReference><ReceiptType>Sale"
+                                                "</ReceiptType></ReceiptReference>"));
+  EXPECT_EQ(bare.status, -1);
+  EXPECT_EQ(bare.error, "Receipt node not found");
+}
+
+TEST_F(FiscalReceipts, DriverKeptTotalsGiveTheXAndZReports) {
+  const int handle = Open("<XZReport>true</XZReport>");
+  const auto sale = [&](const std::string& aType, const std::string& aAmount) {
+    return Receipt(
+        "<Type>" + aType + "</Type><Number>1</Number><TotalAmount>" + aAmount + "</TotalAmount>",
+        Product("Pane", "1", aAmount, aAmount, "2200"), "",
+        "<Tax><Type>VAT</Type><Code>2200</Code><Rate>22</Rate><TaxAmount>1"
+        "</TaxAmount></Tax>");
+  };
+  Print(handle, sale("Sale", "10"));
+  Print(handle, sale("Sale", "10"));
+  // A void with a negative amount is added to the voids as a positive one.
+  Print(handle, sale("Void", "-5"));
+  const std::string codes =
+      "<StoreCode>" + fStore + "</StoreCode><TillCode>" + fTill + "</TillCode>";
+
+  const Result x = Call("PRINTXR", Request(handle, "<XReport>" + codes + "</XReport>"));
+  EXPECT_EQ(x.status, 0) << x.error;
+  const std::string xText = fPrinter.WaitForJob(5);
+  EXPECT_NE(xText.find("X REPORT"), std::string::npos);
+
+  const Result z = Call("PRINTZR", Request(handle, "<ZReport>" + codes + "</ZReport>"));
+  EXPECT_EQ(z.status, 0) << z.error;
+  const auto field = [](const Result& aResult, const std::string& aName) {
+    return Between(aResult.output, "<" + aName + ">", "</" + aName + ">");
+  };
+  EXPECT_EQ(field(z, "ZReportNumber"), "1");
+  EXPECT_EQ(field(z, "DayTotalAmount"), "20");
+  EXPECT_EQ(field(z, "DayVoidsAmount"), "5");
+  EXPECT_EQ(field(z, "DayReceiptsNumber"), "2");
+  EXPECT_NE(field(z, "Text").find("Report #: 0001"), std::string::npos);
+  // The day is closed and archived: a second Z report has nothing and the next number.
+  const auto journal = std::filesystem::path(ZQRP_TEST_HOME) / "VeltoCounters" / "Journal" / fStore;
+  EXPECT_TRUE(std::filesystem::exists(journal)) << journal;
+  const Result again = Call("PRINTZR", Request(handle, "<ZReport>" + codes + "</ZReport>"));
+  EXPECT_EQ(field(again, "ZReportNumber"), "2");
+  EXPECT_EQ(field(again, "DayTotalAmount"), "0");
+  EXPECT_EQ(field(again, "DayReceiptsNumber"), "0");
+
+  // A Z report with the caller's text prints that text and leaves the totals alone.
+  const Result text =
+      Call("PRINTZR", Request(handle, "<ZReport>" + codes +
+                                          "<PrintText>true</PrintText><Text>CHIUSURA&#13;&#10;"
+                                          "GIORNO</Text></ZReport>"));
+  EXPECT_EQ(text.status, 0) << text.error;
+  const auto lines = JobLines(fPrinter.WaitForJob(8));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "CHIUSURA"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "GIORNO"), lines.end());
+  const Result after = Call("PRINTZR", Request(handle, "<ZReport>" + codes + "</ZReport>"));
+  EXPECT_EQ(field(after, "ZReportNumber"), "3");
 }
 
 }  // namespace
