@@ -1,5 +1,6 @@
 #include "layout/Substitute.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "base/TextFunctions.h"
@@ -94,40 +95,62 @@ std::size_t PlaceholderEnd(std::string_view aText, std::size_t aPos) {
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>>::const_iterator VariableList::Find(
-    std::string_view aName) const {
-  auto it = fEntries.begin();
-  for (; it != fEntries.end(); ++it) {
-    if (SameText(it->first, aName)) break;
+std::size_t VariableList::NameHash::operator()(std::string_view aName) const {
+  // FNV-1a over the ASCII-lower-cased bytes.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : aName) {
+    const auto byte = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    hash = (hash ^ byte) * 1099511628211ull;
   }
-  return it;
+  return static_cast<std::size_t>(hash);
+}
+
+bool VariableList::NameEqual::operator()(std::string_view a, std::string_view b) const {
+  return SameText(a, b);
 }
 
 void VariableList::Set(std::string_view aName, std::string_view aValue) {
-  const auto found = Find(aName);
   if (aValue.empty()) {
-    if (found != fEntries.end()) fEntries.erase(found);
+    Remove(aName);
     return;
   }
-  if (found != fEntries.end()) {
-    fEntries[static_cast<std::size_t>(found - fEntries.begin())].second.assign(aValue);
-  } else {
-    fEntries.emplace_back(LowerCase(aName), std::string(aValue));
+  const auto found = fEntries.find(aName);
+  if (found == fEntries.end()) {
+    fEntries.emplace(LowerCase(aName), Slot{std::string(aValue), ++fNextOrder});
+    ++fLive;
+    return;
   }
+  Slot& slot = found->second;
+  if (slot.value.empty()) {
+    slot.order = ++fNextOrder;
+    ++fLive;
+  }
+  slot.value.assign(aValue);
 }
 
 std::string_view VariableList::Get(std::string_view aName) const {
-  const auto found = Find(aName);
-  return found == fEntries.end() ? std::string_view() : std::string_view(found->second);
-}
-
-bool VariableList::Contains(std::string_view aName) const {
-  return Find(aName) != fEntries.end();
+  const auto found = fEntries.find(aName);
+  return found == fEntries.end() ? std::string_view() : std::string_view(found->second.value);
 }
 
 void VariableList::Remove(std::string_view aName) {
-  const auto found = Find(aName);
-  if (found != fEntries.end()) fEntries.erase(found);
+  const auto found = fEntries.find(aName);
+  if (found == fEntries.end() || found->second.value.empty()) return;
+  found->second.value.clear();
+  --fLive;
+}
+
+std::vector<std::pair<std::string, std::string>> VariableList::Entries() const {
+  std::vector<const std::pair<const std::string, Slot>*> live;
+  for (const auto& entry : fEntries) {
+    if (!entry.second.value.empty()) live.push_back(&entry);
+  }
+  std::sort(live.begin(), live.end(),
+            [](const auto* a, const auto* b) { return a->second.order < b->second.order; });
+  std::vector<std::pair<std::string, std::string>> entries;
+  entries.reserve(live.size());
+  for (const auto* entry : live) entries.emplace_back(entry->first, entry->second.value);
+  return entries;
 }
 
 std::string SubstituteVariables(std::string_view aText, const VariableList& aVariables) {

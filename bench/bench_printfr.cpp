@@ -1,0 +1,257 @@
+// PRINTFR of a 30-line receipt as a POS application makes it: the library loaded with dlopen,
+// one OPEN, then receipts sent to a loopback printer that reads and discards them. Also the
+// rendering alone (request parsed to the bytes ready to send) and the memory of a device over
+// 100,000 receipts.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "api/Results.h"
+#include "device/ReceiptPrinterHandler.h"
+#include "generic/GenericDriver.h"
+
+namespace {
+
+// A printer on a loopback port that accepts one job after the other and throws the bytes away.
+class LoopbackSink {
+ public:
+  LoopbackSink() {
+    fListener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fListener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(fListener, 16) != 0 ||
+        ::getsockname(fListener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      std::abort();
+    }
+    fPort = ntohs(address.sin_port);
+    fThread = std::thread([this] { Run(); });
+  }
+  ~LoopbackSink() {
+    fStop = true;
+    fThread.join();
+    ::close(fListener);
+  }
+  LoopbackSink(const LoopbackSink&) = delete;
+  LoopbackSink& operator=(const LoopbackSink&) = delete;
+
+  int Port() const { return fPort; }
+
+ private:
+  void Run() {
+    char buffer[65536];
+    while (!fStop) {
+      pollfd listener{fListener, POLLIN, 0};
+      if (::poll(&listener, 1, 20) <= 0) continue;
+      const int client = ::accept(fListener, nullptr, nullptr);
+      if (client < 0) continue;
+      while (::read(client, buffer, sizeof buffer) > 0) {
+      }
+      ::close(client);
+    }
+  }
+
+  int fListener = -1;
+  int fPort = 0;
+  std::atomic<bool> fStop{false};
+  std::thread fThread;
+};
+
+// The library's UTF-8 call frame, loaded as a POS application loads the library.
+class Library {
+ public:
+  Library() {
+    fHandle = ::dlopen(ZQRP_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (!fHandle) std::abort();
+    fCall = reinterpret_cast<CallFn>(::dlsym(fHandle, "ZQRP_Call"));
+    fFree = reinterpret_cast<FreeFn>(::dlsym(fHandle, "ZQRP_Free"));
+    if (!fCall || !fFree) std::abort();
+  }
+  // The output of a call; aOk false when it answered an error.
+  std::string Call(const char* aExport, const std::string& aXml, bool& aOk) const {
+    char* output = nullptr;
+    char* error = nullptr;
+    aOk = fCall(aExport, aXml.c_str(), &output, &error) == 0;
+    std::string text = output ? output : "";
+    if (!aOk && error) text = error;
+    fFree(output);
+    fFree(error);
+    return text;
+  }
+
+ private:
+  using CallFn = int16_t (*)(const char*, const char*, char**, char**);
+  using FreeFn = void (*)(char*);
+  void* fHandle = nullptr;
+  CallFn fCall = nullptr;
+  FreeFn fFree = nullptr;
+};
+
+const Library& TheLibrary() {
+  static const Library library;
+  return library;
+}
+
+// A receipt of 30 lines: sales in two VAT rates, a line discount, a subtotal discount, cash and
+// card payments with change, a trailer message; no layout, so the sales document is printed.
+std::string Receipt(const std::string& aExtra = "") {
+  std::string xml =
+      "<Receipt><Type>Sale</Type><StoreCode>0042</StoreCode><TillCode>01</TillCode>"
+      "<Number>128</Number><DateTime>2025-03-07T10:15:00</DateTime>"
+      "<Headers><Line>BOTTEGA DEL CAFFE</Line><Line>Via Roma 1 - Milano</Line>"
+      "</Headers>" +
+      aExtra + "<Lines>";
+  for (int i = 0; i < 27; ++i) {
+    xml += "<ProductSale><Code>80012345678" + std::to_string(i % 10) +
+           "</Code><Description>ARTICOLO DI PROVA " + std::to_string(i) +
+           "</Description><Quantity>1</Quantity><TaxCode>" + (i % 3 ? "2200" : "1000") +
+           "</TaxCode><Price>1.99</Price><Amount>1.99</Amount></ProductSale>";
+  }
+  xml +=
+      "<DiscountAmount><Description>Sconto fedelta</Description><Amount>0.5</Amount>"
+      "</DiscountAmount><Subtotal><Amount>53.23</Amount></Subtotal><DiscountAmountOnSubtotal>"
+      "<Description>Sconto cassa</Description><Amount>1.23</Amount></DiscountAmountOnSubtotal>"
+      "</Lines><Taxes><Tax><Type>VAT</Type><Code>2200</Code><Rate>22</Rate><TaxableAmount>28.75"
+      "</TaxableAmount><TaxAmount>6.33</TaxAmount><TotalAmount>35.08</TotalAmount></Tax><Tax>"
+      "<Type>VAT</Type><Code>1000</Code><Rate>10</Rate><TaxableAmount>15.38</TaxableAmount>"
+      "<TaxAmount>1.54</TaxAmount><TotalAmount>16.92</TotalAmount></Tax></Taxes><Payments>"
+      "<Payment><Type>CreditCard</Type><Description>Carta</Description><Amount>20</Amount>"
+      "</Payment><Payment><Type>Cash</Type><Description>Contanti</Description><Amount>40"
+      "</Amount></Payment><Payment><Type>Change</Type><Description>Resto</Description>"
+      "<Amount>8</Amount></Payment></Payments><TrailerMessages><Text><Value>GRAZIE</Value>"
+      "<Alignment>center</Alignment></Text></TrailerMessages></Receipt>";
+  return xml;
+}
+
+std::string Between(const std::string& aText, const std::string& aOpen, const std::string& aClose) {
+  const auto start = aText.find(aOpen);
+  if (start == std::string::npos) return {};
+  const auto end = aText.find(aClose, start);
+  return aText.substr(start + aOpen.size(), end - start - aOpen.size());
+}
+
+// Opens a device of the generic driver on the sink; its handle.
+std::string OpenDevice(const LoopbackSink& aSink, const std::string& aParameters) {
+  bool ok = false;
+  const std::string output = TheLibrary().Call(
+      "OPEN",
+      "<r><Driver>ZQRP_GENERIC_10</Driver><LogId>bench</LogId><Connection><Type>TCP</Type>"
+      "<Address>127.0.0.1</Address><Port>" +
+          std::to_string(aSink.Port()) +
+          "</Port></Connection><Parameters><Protocol>escpos</Protocol><LineLength>48"
+          "</LineLength>" +
+          aParameters + "</Parameters></r>",
+      ok);
+  return ok ? Between(output, "<Handle>", "</Handle>") : std::string();
+}
+
+void PrintReceipts(benchmark::State& state, const std::string& aParameters) {
+  LoopbackSink sink;
+  const std::string handle = OpenDevice(sink, aParameters);
+  if (handle.empty()) {
+    state.SkipWithError("OPEN failed");
+    return;
+  }
+  const std::string request =
+      "<r><Handle>" + handle + "</Handle><Parameters/>" + Receipt() + "</r>";
+  for (auto _ : state) {
+    bool ok = false;
+    const std::string output = TheLibrary().Call("PRINTFR", request, ok);
+    if (!ok) {
+      state.SkipWithError(output.c_str());
+      break;
+    }
+  }
+  bool closed = false;
+  TheLibrary().Call("CLOSE", "<r><Handle>" + handle + "</Handle></r>", closed);
+}
+
+void BM_PrintFRSalesDocumentThroughExports(benchmark::State& state) {
+  PrintReceipts(state, "");
+}
+BENCHMARK(BM_PrintFRSalesDocumentThroughExports)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same receipt signed by the stand-in RT-server plug-in and printed as a commercial document.
+void BM_PrintFRCommercialDocumentThroughExports(benchmark::State& state) {
+  const std::string script = "/tmp/zqrp_bench_rt_" + std::to_string(::getpid()) + ".txt";
+  std::ofstream(script) << "headers=BOTTEGA DEL CAFFE|Via Roma 1 - Milano\n";
+  ::setenv("ZQRP_STANDIN_RT", script.c_str(), 1);
+  PrintReceipts(state, std::string("<RTServer>True</RTServer><RTServerDriver>") +
+                           ZQRP_STANDIN_RT_PATH + "</RTServerDriver>");
+  std::remove(script.c_str());
+}
+BENCHMARK(BM_PrintFRCommercialDocumentThroughExports)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The rendering alone: the request parsed into the device's receipt, the receipt rendered to
+// ESC/POS bytes, nothing sent (PrintReceipt false).
+void BM_PrintFRRenderOnly(benchmark::State& state) {
+  const std::string device =
+      "<r><Driver>ZQRP_GENERIC_10</Driver><LogId>render</LogId><Connection><Type>TCP</Type>"
+      "<Address>127.0.0.1</Address><Port>9</Port></Connection><Parameters><Protocol>escpos"
+      "</Protocol><LineLength>48</LineLength></Parameters>";
+  zqrp::kReceiptPrinterHandler opener;
+  opener.Deserialize(device + "</r>", 0);
+  zqrp::kFiscalPrinter_GENERIC driver(opener);
+  const std::string request = device + Receipt("<PrintReceipt>false</PrintReceipt>") + "</r>";
+  for (auto _ : state) {
+    zqrp::kReceiptPrinterHandler handler;
+    handler.Deserialize(request, zqrp::dt_Receipt);
+    zqrp::_int_PRINTFR_result result;
+    driver.Pub_PrintReceipt(handler, result);
+    if (result.Error) {
+      state.SkipWithError(result.ErrorText.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(driver.MainDriver().RawBytes().data());
+  }
+}
+BENCHMARK(BM_PrintFRRenderOnly)->Unit(benchmark::kMicrosecond);
+
+long ResidentKilobytes() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0;
+  long resident = 0;
+  statm >> size >> resident;
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// 100,000 receipts on one device: the resident memory after the first thousand and its growth
+// over the rest (a leak of one byte a receipt would show as about 100 KB).
+void BM_PrintFR100000ReceiptsMemory(benchmark::State& state) {
+  LoopbackSink sink;
+  const std::string handle = OpenDevice(sink, "");
+  const std::string request =
+      "<r><Handle>" + handle + "</Handle><Parameters/>" + Receipt() + "</r>";
+  long warm = 0;
+  int count = 0;
+  for (auto _ : state) {
+    bool ok = false;
+    TheLibrary().Call("PRINTFR", request, ok);
+    if (!ok) {
+      state.SkipWithError("PRINTFR failed");
+      break;
+    }
+    if (++count == 1000) warm = ResidentKilobytes();
+  }
+  state.counters["rss_after_1000_kb"] = static_cast<double>(warm);
+  state.counters["rss_growth_kb"] = static_cast<double>(ResidentKilobytes() - warm);
+  bool closed = false;
+  TheLibrary().Call("CLOSE", "<r><Handle>" + handle + "</Handle></r>", closed);
+}
+BENCHMARK(BM_PrintFR100000ReceiptsMemory)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Iterations(100000);
+
+}  // namespace
