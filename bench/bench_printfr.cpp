@@ -193,8 +193,8 @@ void BM_PrintFRCommercialDocumentThroughExports(benchmark::State& state) {
 }
 BENCHMARK(BM_PrintFRCommercialDocumentThroughExports)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The rendering alone: the request parsed into the device's receipt, the receipt rendered to
-// ESC/POS bytes, nothing sent (PrintReceipt false).
+// The rendering alone: from the request parsed into the device's receipt to the ESC/POS bytes
+// ready to send (PrintReceipt false: nothing is sent). The parsing is not timed.
 void BM_PrintFRRenderOnly(benchmark::State& state) {
   const std::string device =
       "<r><Driver>ZQRP_GENERIC_10</Driver><LogId>render</LogId><Connection><Type>TCP</Type>"
@@ -205,9 +205,11 @@ void BM_PrintFRRenderOnly(benchmark::State& state) {
   zqrp::kFiscalPrinter_GENERIC driver(opener);
   const std::string request = device + Receipt("<PrintReceipt>false</PrintReceipt>") + "</r>";
   for (auto _ : state) {
+    state.PauseTiming();
     zqrp::kReceiptPrinterHandler handler;
     handler.Deserialize(request, zqrp::dt_Receipt);
     zqrp::_int_PRINTFR_result result;
+    state.ResumeTiming();
     driver.Pub_PrintReceipt(handler, result);
     if (result.Error) {
       state.SkipWithError(result.ErrorText.c_str());
@@ -217,6 +219,17 @@ void BM_PrintFRRenderOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PrintFRRenderOnly)->Unit(benchmark::kMicrosecond);
+
+// Parsing a PRINTFR request of the 30-line receipt into the device's receipt.
+void BM_PrintFRParseOnly(benchmark::State& state) {
+  const std::string request = "<r><Handle>1</Handle><Parameters/>" + Receipt() + "</r>";
+  for (auto _ : state) {
+    zqrp::kReceiptPrinterHandler handler;
+    handler.Deserialize(request, zqrp::dt_Receipt);
+    benchmark::DoNotOptimize(handler.fReceipt->Lines.data());
+  }
+}
+BENCHMARK(BM_PrintFRParseOnly)->Unit(benchmark::kMicrosecond);
 
 long ResidentKilobytes() {
   std::ifstream statm("/proc/self/statm");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "base/TextFunctions.h"
 
@@ -95,18 +96,47 @@ std::size_t PlaceholderEnd(std::string_view aText, std::size_t aPos) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::uint64_t kCaseBits = 0x2020202020202020ull;
+
+// Eight bytes of a name from aOffset (fewer at its end, the rest zero).
+std::uint64_t Word(std::string_view aName, std::size_t aOffset) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, aName.data() + aOffset, std::min<std::size_t>(8, aName.size() - aOffset));
+  return word;
+}
+
+bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+}  // namespace
+
+// Words with bit 5 of every byte set: ASCII letters of either case give the same hash.
 std::size_t VariableList::NameHash::operator()(std::string_view aName) const {
-  // FNV-1a over the ASCII-lower-cased bytes.
-  std::uint64_t hash = 14695981039346656037ull;
-  for (const char c : aName) {
-    const auto byte = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-    hash = (hash ^ byte) * 1099511628211ull;
+  std::uint64_t hash = 14695981039346656037ull ^ aName.size();
+  for (std::size_t offset = 0; offset < aName.size(); offset += 8) {
+    hash = (hash ^ (Word(aName, offset) | kCaseBits)) * 1099511628211ull;
+    hash ^= hash >> 29;
   }
   return static_cast<std::size_t>(hash);
 }
 
+// Eight bytes at a time; bytes that differ must be the same letter in the other case.
 bool VariableList::NameEqual::operator()(std::string_view a, std::string_view b) const {
-  return SameText(a, b);
+  if (a.size() != b.size()) return false;
+  for (std::size_t offset = 0; offset < a.size(); offset += 8) {
+    const std::uint64_t x = Word(a, offset);
+    const std::uint64_t y = Word(b, offset);
+    if (x == y) continue;
+    if ((x ^ y) & ~kCaseBits) return false;
+    const std::size_t end = std::min(a.size(), offset + 8);
+    for (std::size_t i = offset; i < end; ++i) {
+      if (a[i] != b[i] && !(IsLetter(a[i]) && IsLetter(b[i]))) return false;
+    }
+  }
+  return true;
 }
 
 void VariableList::Set(std::string_view aName, std::string_view aValue) {
@@ -116,7 +146,9 @@ void VariableList::Set(std::string_view aName, std::string_view aValue) {
   }
   const auto found = fEntries.find(aName);
   if (found == fEntries.end()) {
-    fEntries.emplace(LowerCase(aName), Slot{std::string(aValue), ++fNextOrder});
+    // The name is kept as first written: later lookups usually spell it the same way, which
+    // compares word by word.
+    fEntries.emplace(std::string(aName), Slot{std::string(aValue), ++fNextOrder});
     ++fLive;
     return;
   }
@@ -131,6 +163,13 @@ void VariableList::Set(std::string_view aName, std::string_view aValue) {
 std::string_view VariableList::Get(std::string_view aName) const {
   const auto found = fEntries.find(aName);
   return found == fEntries.end() ? std::string_view() : std::string_view(found->second.value);
+}
+
+void VariableList::Clear() {
+  // A document sets about the same variables as the one before it: keeping their slots saves
+  // allocating them again. Names that were set once are few (the layout's and the driver's).
+  for (auto& entry : fEntries) entry.second.value.clear();
+  fLive = 0;
 }
 
 void VariableList::Remove(std::string_view aName) {
@@ -149,14 +188,23 @@ std::vector<std::pair<std::string, std::string>> VariableList::Entries() const {
             [](const auto* a, const auto* b) { return a->second.order < b->second.order; });
   std::vector<std::pair<std::string, std::string>> entries;
   entries.reserve(live.size());
-  for (const auto* entry : live) entries.emplace_back(entry->first, entry->second.value);
+  for (const auto* entry : live) entries.emplace_back(LowerCase(entry->first), entry->second.value);
   return entries;
 }
 
 std::string SubstituteVariables(std::string_view aText, const VariableList& aVariables) {
-  std::string result(aText);
-  std::string scratch;
+  std::string result;
+  SubstituteVariables(aText, aVariables, result);
+  return result;
+}
+
+void SubstituteVariables(std::string_view aText, const VariableList& aVariables,
+                         std::string& aResult) {
+  aResult.assign(aText);
   std::size_t pos = aText.find("{{");
+  if (pos == std::string_view::npos) return;
+  std::string& result = aResult;
+  std::string scratch;
   while (pos != std::string_view::npos) {
     const std::size_t end = PlaceholderEnd(aText, pos);
     if (end == std::string_view::npos) {
@@ -168,7 +216,6 @@ std::string SubstituteVariables(std::string_view aText, const VariableList& aVar
     ReplaceEvery(result, match, value, scratch);
     pos = aText.find("{{", end);
   }
-  return result;
 }
 
 }  // namespace zqrp::layout

@@ -21,10 +21,8 @@ class VariableList {
   std::string_view Get(std::string_view aName) const;
   bool Contains(std::string_view aName) const { return !Get(aName).empty(); }
   void Remove(std::string_view aName);
-  void Clear() {
-    fEntries.clear();
-    fLive = 0;
-  }
+  // Removes every variable; their slots stay for the next document.
+  void Clear();
   bool Empty() const { return fLive == 0; }
   // (lower-cased name, value) pairs in the order the variables were set.
   std::vector<std::pair<std::string, std::string>> Entries() const;
@@ -55,5 +53,8 @@ class VariableList {
 // their defaults. Each match then replaces every occurrence of its text in the result so far.
 // Unknown names give the empty text; anything else stays as written.
 std::string SubstituteVariables(std::string_view aText, const VariableList& aVariables);
+// The same into aResult, whose storage is reused.
+void SubstituteVariables(std::string_view aText, const VariableList& aVariables,
+                         std::string& aResult);
 
 }  // namespace zqrp::layout

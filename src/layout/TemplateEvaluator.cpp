@@ -219,11 +219,34 @@ const platform::RegionalSettings& kTemplateHost::Regional() const {
 
 // Evaluation.
 
+namespace {
+
+// Appends aText lower-cased (ASCII) to a buffer; false when it does not fit.
+bool AppendLower(char* aBuffer, std::size_t& aLength, std::size_t aCapacity,
+                 std::string_view aText) {
+  if (aLength + aText.size() > aCapacity) return false;
+  for (const char c : aText) {
+    aBuffer[aLength++] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return true;
+}
+
+}  // namespace
+
 void kTemplateEvaluator::PrintFormat(std::string_view aName, std::string_view aVariant) {
   const kDocumentLayoutContent& layout = fHost.Layout();
-  const kDocumentFormat* format =
-      layout.GetFormat(std::string(aName) + "." + std::string(aVariant));
-  if (!format) format = layout.GetFormat(aName);
+  // "name.variant" is composed lower-cased on the stack: format names are short.
+  char key[128];
+  std::size_t length = 0;
+  const kDocumentFormat* format = nullptr;
+  if (AppendLower(key, length, sizeof key, aName) && AppendLower(key, length, sizeof key, ".") &&
+      AppendLower(key, length, sizeof key, aVariant)) {
+    format = layout.GetFormat(std::string_view(key, length));
+    if (!format) format = layout.GetFormat(std::string_view(key, aName.size()));
+  } else {
+    format = layout.GetFormat(std::string(aName) + "." + std::string(aVariant));
+    if (!format) format = layout.GetFormat(aName);
+  }
   if (!format) {
     fHost.LogInfo("PrintFormat", "Format [" + std::string(aName) + "] not found in Layout.Formats");
     return;
@@ -233,6 +256,12 @@ void kTemplateEvaluator::PrintFormat(std::string_view aName, std::string_view aV
 
 void kTemplateEvaluator::ProcessItems(const kDocumentFormatItems& aItems) {
   for (const auto& item : aItems) {
+    if (item->Kind() == dfik_Text) {
+      // The common item: substituted and rendered without a copy of the item.
+      layout::SubstituteVariables(item->fValue, fHost.Variables(), fValue);
+      RenderText(As<kDocumentFormatItemText>(*item), fValue);
+      continue;
+    }
     const auto processor = CreateItemProcessor(*item);
     processor->Process(*item, fHost.Variables(), SelectItemCallback(*item));
   }
@@ -269,13 +298,26 @@ std::string kTemplateEvaluator::MapFontName(std::string_view aFontName) const {
   return map ? map->fFontMappedName : std::string(aFontName);
 }
 
+const std::string& kTemplateEvaluator::MappedFont(const std::string& aFontName) {
+  for (const auto& [name, mapped] : fFontNames) {
+    if (name == aFontName) return mapped;
+  }
+  fFontNames.emplace_back(aFontName, MapFontName(aFontName));
+  return fFontNames.back().second;
+}
+
 int kTemplateEvaluator::LineLength() const {
   const int length = fHost.Layout().fAspect.fLineLength;
   return length > 0 ? length : fHost.DefaultLineLength();
 }
 
 void kTemplateEvaluator::RenderText(const kDocumentFormatItemText& aItem) {
+  RenderText(aItem, aItem.fValue);
+}
+
+void kTemplateEvaluator::RenderText(const kDocumentFormatItemText& aItem, std::string_view aValue) {
   const layout::VariableList& vars = fHost.Variables();
+  static const std::string kDefaultFont = "a";
 
   // Settings from the style.
   std::string font;
@@ -285,17 +327,19 @@ void kTemplateEvaluator::RenderText(const kDocumentFormatItemText& aItem) {
   zqPDJustification justification = pdj_left;
   zqPDTextEffectSet effects;
   if (const kStyleLayout* style = aItem.fStyle) {
-    font = MapFontName(style->fFont.fName);
+    font = MappedFont(style->fFont.fName);
     height = style->fFont.fHeight;
     width = style->fFont.fWidth;
     color = ToColor(style->fFont.fColor);
     justification = ToJustification(style->fAlign);
     effects = ToEffects(style->fFont.fAttributes);
   } else {
-    font = MapFontName("a");
+    font = MappedFont(kDefaultFont);
   }
 
-  std::string text = layout::ApplyPicture(aItem.fValue, aItem.fPicture, fHost.Regional());
+  std::string text = aItem.fPicture.empty()
+                         ? std::string(aValue)
+                         : layout::ApplyPicture(aValue, aItem.fPicture, fHost.Regional());
 
   // Columns: "start:width:alignment".
   int startColumn = 0;
@@ -308,13 +352,12 @@ void kTemplateEvaluator::RenderText(const kDocumentFormatItemText& aItem) {
   }
 
   // Reserved variables override the style.
-  if (vars.Contains("Size")) height = IntegerOr(vars.Get("Size"), 1);
+  if (const std::string_view size = vars.Get("Size"); !size.empty()) height = IntegerOr(size, 1);
   if (height == 0) height = 1;
-  if (vars.Contains("Alignment")) {
-    justification = ToJustification(kStyleLayouts::StringToAlign(vars.Get("Alignment")));
+  if (const std::string_view alignment = vars.Get("Alignment"); !alignment.empty()) {
+    justification = ToJustification(kStyleLayouts::StringToAlign(alignment));
   }
-  if (vars.Contains("Effects")) {
-    const std::string_view value = vars.Get("Effects");
+  if (const std::string_view value = vars.Get("Effects"); !value.empty()) {
     effects = ToEffects(kStyleLayouts::StringToFontAttributes(value));
     if (LowerCase(value).find("invertcolors") != std::string::npos) color = pdc_White;
   }

@@ -111,6 +111,8 @@ class kTemplateEvaluator {
 
   // The render callbacks, for items already processed.
   void RenderText(const kDocumentFormatItemText& aItem);
+  // The same with the item's value given already substituted.
+  void RenderText(const kDocumentFormatItemText& aItem, std::string_view aValue);
   void RenderBarcode(const kDocumentFormatItemBarcode& aItem);
   void RenderImage(const kDocumentFormatItemImage& aItem);
   void RenderNVImage(const kDocumentFormatItemNVImage& aItem);
@@ -124,8 +126,12 @@ class kTemplateEvaluator {
 
   // The line being composed by Text items with NewLine false.
   const std::string& LineBuffer() const { return fLineBuffer; }
-  // Forgets the line being composed (a new receipt starts).
-  void ClearLineBuffer() { fLineBuffer.clear(); }
+  // Forgets the line being composed and the fonts mapped (a new document starts, perhaps with
+  // another layout).
+  void ClearLineBuffer() {
+    fLineBuffer.clear();
+    fFontNames.clear();
+  }
 
   // The condition of an If item on operands already substituted: numbers compare as numbers,
   // anything else as texts; "in" and "ni" test whether aValue1 occurs in aValue2.
@@ -133,8 +139,13 @@ class kTemplateEvaluator {
                       std::string_view aValue2);
 
  private:
+  // The mapped font of a style's font name, kept for the document.
+  const std::string& MappedFont(const std::string& aFontName);
+
   kTemplateHost& fHost;
   std::string fLineBuffer;
+  std::string fValue;  // a Text item's value with its variables substituted
+  std::vector<std::pair<std::string, std::string>> fFontNames;
 };
 
 }  // namespace zqrp

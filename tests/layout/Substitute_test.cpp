@@ -19,6 +19,48 @@ VariableList SampleVariables() {
   return variables;
 }
 
+TEST(VariableListTest, OnlyLettersMatchInTheOtherCase) {
+  VariableList variables;
+  // Pairs of names whose bytes differ only in the bit that tells the cases of letters apart.
+  const std::vector<std::pair<std::string, std::string>> different = {
+      {"a-b", std::string("a\rb")},
+      {"a@", "a`"},
+      {"x[1]", "x{1]"},
+      {"long.name_with^x", "long.name_with~x"},
+      {"#line", std::string("\x03line")}};
+  for (const auto& [first, second] : different) {
+    variables.Clear();
+    variables.Set(first, "1");
+    EXPECT_EQ(variables.Get(second), "") << first;
+    variables.Set(second, "2");
+    EXPECT_EQ(variables.Get(first), "1") << first;
+    EXPECT_EQ(variables.Get(second), "2") << first;
+  }
+  variables.Clear();
+  variables.Set("References.OriginalReceipt.ReceiptNumber", "7");
+  EXPECT_EQ(variables.Get("REFERENCES.originalreceipt.RECEIPTNUMBER"), "7");
+  EXPECT_EQ(variables.Get("References.OriginalReceipt.ReceiptNumbe"), "");
+}
+
+TEST(VariableListTest, ClearForgetsEveryVariableAndTheOrderStartsAgain) {
+  VariableList variables;
+  variables.Set("Qty", "2");
+  variables.Set("Description", "CAFFE");
+  variables.Clear();
+  EXPECT_TRUE(variables.Empty());
+  EXPECT_TRUE(variables.Entries().empty());
+  EXPECT_FALSE(variables.Contains("Qty"));
+  variables.Set("Description", "TE");
+  variables.Set("QTY", "3");
+  const auto entries = variables.Entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0], (std::pair<std::string, std::string>{"description", "TE"}));
+  EXPECT_EQ(entries[1], (std::pair<std::string, std::string>{"qty", "3"}));
+  variables.Remove("qty");
+  EXPECT_EQ(variables.Entries().size(), 1u);
+  EXPECT_FALSE(variables.Empty());
+}
+
 TEST(VariableListTest, KeepsLowerCasedNamesAndReadsThemWithoutRegardToCase) {
   VariableList variables;
   EXPECT_TRUE(variables.Empty());
