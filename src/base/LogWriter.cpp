@@ -27,8 +27,8 @@ std::string NamePart(std::string_view aPath) {
 
 std::string Stamp(const char* aFormat, const DateTime::Parts& p) {
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, aFormat, p.year, p.month, p.day, p.hour, p.minute,
-                p.second, p.millisecond);
+  std::snprintf(buffer, sizeof buffer, aFormat, p.year, p.month, p.day, p.hour, p.minute, p.second,
+                p.millisecond);
   return buffer;
 }
 
@@ -43,11 +43,15 @@ tZQ_LogThread::~tZQ_LogThread() {
 }
 
 void tZQ_LogThread::Enqueue(std::string aFileName, std::string aLine) {
+  bool wake = false;
   {
     std::lock_guard lock(fMutex);
     fQueue.push_back({std::move(aFileName), std::move(aLine)});
+    wake = fSleeping;
   }
-  fWake.notify_one();
+  // Waking a thread costs the caller a system call and the other core a switch: only a
+  // sleeping thread is woken.
+  if (wake) fWake.notify_one();
 }
 
 void tZQ_LogThread::Terminate() {
@@ -59,9 +63,17 @@ void tZQ_LogThread::Terminate() {
 }
 
 void tZQ_LogThread::Execute() {
+  // How long the thread keeps looking for lines on its own before it sleeps until woken: lines
+  // reach the file at most this late while the driver is busy.
+  constexpr auto kAwake = std::chrono::milliseconds(20);
+  const auto ready = [this] { return fTerminated || !fQueue.empty(); };
   std::unique_lock lock(fMutex);
   for (;;) {
-    fWake.wait(lock, [this] { return fTerminated || !fQueue.empty(); });
+    if (!fWake.wait_for(lock, kAwake, ready)) {
+      fSleeping = true;
+      fWake.wait(lock, ready);
+      fSleeping = false;
+    }
     if (fQueue.empty()) return;  // asked to stop and nothing left
     // Write a copy of the oldest line and remove it only afterwards.
     const tZQ_LogEntry entry = fQueue.front();

@@ -40,6 +40,9 @@ class tZQ_LogThread {
   std::condition_variable fWake;
   std::deque<tZQ_LogEntry> fQueue;
   bool fTerminated = false;
+  // The thread sleeps until woken: it has found no line for a while. While it is not sleeping it
+  // looks for lines on its own, so callers need not wake it for every line.
+  bool fSleeping = false;
   std::thread fThread;
 };
 
