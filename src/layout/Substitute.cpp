@@ -139,20 +139,29 @@ bool VariableList::NameEqual::operator()(std::string_view a, std::string_view b)
   return true;
 }
 
+VariableList::Entry* VariableList::Find(std::string_view aName, bool aCreate) const {
+  const auto address = reinterpret_cast<std::uintptr_t>(aName.data());
+  Recent& recent = fRecent[((address >> 3) ^ (address >> 10) ^ aName.size()) % fRecent.size()];
+  if (recent.data == aName.data() && recent.size == aName.size() && recent.entry &&
+      std::memcmp(recent.entry->first.data(), aName.data(), aName.size()) == 0) {
+    return recent.entry;
+  }
+  auto found = fEntries.find(aName);
+  if (found == fEntries.end()) {
+    if (!aCreate) return nullptr;
+    // The name is kept as first written: later lookups usually spell it the same way.
+    found = fEntries.emplace(std::string(aName), Slot{}).first;
+  }
+  recent = {aName.data(), aName.size(), &*found};
+  return &*found;
+}
+
 void VariableList::Set(std::string_view aName, std::string_view aValue) {
   if (aValue.empty()) {
     Remove(aName);
     return;
   }
-  const auto found = fEntries.find(aName);
-  if (found == fEntries.end()) {
-    // The name is kept as first written: later lookups usually spell it the same way, which
-    // compares word by word.
-    fEntries.emplace(std::string(aName), Slot{std::string(aValue), ++fNextOrder});
-    ++fLive;
-    return;
-  }
-  Slot& slot = found->second;
+  Slot& slot = Find(aName, true)->second;
   if (slot.value.empty()) {
     slot.order = ++fNextOrder;
     ++fLive;
@@ -161,8 +170,8 @@ void VariableList::Set(std::string_view aName, std::string_view aValue) {
 }
 
 std::string_view VariableList::Get(std::string_view aName) const {
-  const auto found = fEntries.find(aName);
-  return found == fEntries.end() ? std::string_view() : std::string_view(found->second.value);
+  const Entry* entry = Find(aName, false);
+  return entry ? std::string_view(entry->second.value) : std::string_view();
 }
 
 void VariableList::Clear() {
@@ -173,9 +182,9 @@ void VariableList::Clear() {
 }
 
 void VariableList::Remove(std::string_view aName) {
-  const auto found = fEntries.find(aName);
-  if (found == fEntries.end() || found->second.value.empty()) return;
-  found->second.value.clear();
+  Entry* entry = Find(aName, false);
+  if (!entry || entry->second.value.empty()) return;
+  entry->second.value.clear();
   --fLive;
 }
 

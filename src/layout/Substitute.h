@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,35 @@ namespace zqrp::layout {
 // its slot, so that setting it again reuses its storage.
 class VariableList {
  public:
+  VariableList() = default;
+  // Copies and moves start with no remembered lookups (they point into a list's own entries).
+  VariableList(const VariableList& aOther)
+      : fEntries(aOther.fEntries), fNextOrder(aOther.fNextOrder), fLive(aOther.fLive) {}
+  VariableList(VariableList&& aOther) noexcept
+      : fEntries(std::move(aOther.fEntries)), fNextOrder(aOther.fNextOrder), fLive(aOther.fLive) {
+    aOther.Forget();
+  }
+  VariableList& operator=(const VariableList& aOther) {
+    if (this != &aOther) {
+      fEntries = aOther.fEntries;
+      fNextOrder = aOther.fNextOrder;
+      fLive = aOther.fLive;
+      fRecent = {};
+    }
+    return *this;
+  }
+  VariableList& operator=(VariableList&& aOther) noexcept {
+    if (this != &aOther) {
+      fEntries = std::move(aOther.fEntries);
+      fNextOrder = aOther.fNextOrder;
+      fLive = aOther.fLive;
+      fRecent = {};
+      aOther.Forget();
+    }
+    return *this;
+  }
+  ~VariableList() = default;
+
   // Sets aName to aValue; an empty value removes the variable.
   void Set(std::string_view aName, std::string_view aValue);
   // The value of aName; the empty text when absent.
@@ -41,7 +71,26 @@ class VariableList {
     std::uint64_t order = 0;
   };
 
-  std::unordered_map<std::string, Slot, NameHash, NameEqual> fEntries;
+  using Entry = std::pair<const std::string, Slot>;
+  // Empties a list whose entries were moved away.
+  void Forget() {
+    fEntries.clear();
+    fRecent = {};
+    fLive = 0;
+  }
+  // The entry of aName, or nullptr; aCreate adds an empty one when there is none.
+  Entry* Find(std::string_view aName, bool aCreate) const;
+
+  mutable std::unordered_map<std::string, Slot, NameHash, NameEqual> fEntries;
+  // Names are mostly literals of the code that sets and reads them: the entries last found for
+  // a text's address and length are remembered (and checked byte for byte), which spares the
+  // hashing. Entries are never erased, so the pointers stay valid.
+  struct Recent {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    Entry* entry = nullptr;
+  };
+  mutable std::array<Recent, 128> fRecent{};
   std::uint64_t fNextOrder = 0;
   std::size_t fLive = 0;
 };

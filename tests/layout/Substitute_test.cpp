@@ -61,6 +61,30 @@ TEST(VariableListTest, ClearForgetsEveryVariableAndTheOrderStartsAgain) {
   EXPECT_FALSE(variables.Empty());
 }
 
+TEST(VariableListTest, CopiesAndMovesKeepTheirOwnVariables) {
+  VariableList first;
+  first.Set("Qty", "2");
+  VariableList copy = first;
+  copy.Set("Qty", "3");
+  EXPECT_EQ(first.Get("Qty"), "2");
+  EXPECT_EQ(copy.Get("Qty"), "3");
+  VariableList moved = std::move(first);
+  EXPECT_EQ(moved.Get("Qty"), "2");
+  first.Set("Qty", "4");  // NOLINT: a moved-from list is empty and usable
+  EXPECT_EQ(first.Get("Qty"), "4");
+  EXPECT_EQ(moved.Get("Qty"), "2");
+  copy = moved;
+  moved.Set("Qty", "5");
+  EXPECT_EQ(copy.Get("Qty"), "2");
+  // A name in a buffer that later holds another name.
+  std::string name = "Price";
+  copy.Set(name, "1.50");
+  name = "Qtx";
+  EXPECT_EQ(copy.Get(name), "");
+  name = "Qty";
+  EXPECT_EQ(copy.Get(name), "2");
+}
+
 TEST(VariableListTest, KeepsLowerCasedNamesAndReadsThemWithoutRegardToCase) {
   VariableList variables;
   EXPECT_TRUE(variables.Empty());
