@@ -12,8 +12,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "api/Results.h"
 #include "device/ReceiptPrinterHandler.h"
@@ -204,13 +206,23 @@ void BM_PrintFRRenderOnly(benchmark::State& state) {
   opener.Deserialize(device + "</r>", 0);
   zqrp::kFiscalPrinter_GENERIC driver(opener);
   const std::string request = device + Receipt("<PrintReceipt>false</PrintReceipt>") + "</r>";
+  // Requests are parsed (and freed) in batches outside the timed part.
+  constexpr std::size_t kBatch = 64;
+  std::vector<std::unique_ptr<zqrp::kReceiptPrinterHandler>> handlers;
+  std::size_t next = kBatch;
   for (auto _ : state) {
-    state.PauseTiming();
-    zqrp::kReceiptPrinterHandler handler;
-    handler.Deserialize(request, zqrp::dt_Receipt);
+    if (next == kBatch) {
+      state.PauseTiming();
+      handlers.clear();
+      for (std::size_t i = 0; i < kBatch; ++i) {
+        handlers.push_back(std::make_unique<zqrp::kReceiptPrinterHandler>());
+        handlers.back()->Deserialize(request, zqrp::dt_Receipt);
+      }
+      next = 0;
+      state.ResumeTiming();
+    }
     zqrp::_int_PRINTFR_result result;
-    state.ResumeTiming();
-    driver.Pub_PrintReceipt(handler, result);
+    driver.Pub_PrintReceipt(*handlers[next++], result);
     if (result.Error) {
       state.SkipWithError(result.ErrorText.c_str());
       break;

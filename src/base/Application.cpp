@@ -147,7 +147,9 @@ std::string tZQ_Application::GetMessage(std::string_view aId,
   return text;
 }
 
-void tZQ_Application::StartTimer() { fTimers.push_back(DateTime::Now()); }
+void tZQ_Application::StartTimer() {
+  fTimers.push_back(DateTime::Now());
+}
 
 int tZQ_Application::StopTimer() {
   const int elapsed = GetTimerValue();

@@ -1,5 +1,6 @@
 #include "base/Currency.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <limits>
 
@@ -33,21 +34,23 @@ std::string CurrencyToText(Currency aAmount) {
   // Magnitude in unsigned arithmetic so that the smallest value does not overflow.
   const std::uint64_t magnitude =
       negative ? 0 - static_cast<std::uint64_t>(aAmount) : static_cast<std::uint64_t>(aAmount);
-  std::string text = negative ? "-" : "";
-  text += std::to_string(magnitude / kCurrencyScale);
+  char text[32];
+  char* end = text;
+  if (negative) *end++ = '-';
+  end = std::to_chars(end, text + sizeof text, magnitude / kCurrencyScale).ptr;
   std::uint64_t fraction = magnitude % kCurrencyScale;
   if (fraction != 0) {
-    char digits[kDecimals + 1] = {};
+    char digits[kDecimals];
     for (int i = kDecimals - 1; i >= 0; --i) {
       digits[i] = static_cast<char>('0' + fraction % 10);
       fraction /= 10;
     }
     int length = kDecimals;
     while (length > 0 && digits[length - 1] == '0') --length;
-    text += '.';
-    text.append(digits, static_cast<std::size_t>(length));
+    *end++ = '.';
+    for (int i = 0; i < length; ++i) *end++ = digits[i];
   }
-  return text;
+  return std::string(text, end);
 }
 
 bool TryParseCurrency(std::string_view aText, Currency& aValue) {

@@ -1,6 +1,8 @@
 #include "base/TextFunctions.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace zqrp {
 
@@ -147,8 +149,18 @@ bool SameText(std::string_view a, std::string_view b) {
 }
 
 std::size_t CharacterCount(std::string_view aUtf8) {
-  std::size_t count = 0;
-  for (const char c : aUtf8) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  // Every byte but the continuation bytes (10xxxxxx) starts a character; eight at a time.
+  std::size_t count = aUtf8.size();
+  std::size_t pos = 0;
+  for (; pos + 8 <= aUtf8.size(); pos += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, aUtf8.data() + pos, 8);
+    const std::uint64_t continuation = word & ~(word << 1) & 0x8080808080808080ull;
+    // One bit per continuation byte, at bit 7 of its byte: the multiplication adds them up.
+    count -= static_cast<std::size_t>(((continuation >> 7) * 0x0101010101010101ull) >> 56);
+  }
+  for (; pos < aUtf8.size(); ++pos)
+    count -= (static_cast<unsigned char>(aUtf8[pos]) & 0xC0) == 0x80;
   return count;
 }
 

@@ -139,17 +139,21 @@ bool VariableList::NameEqual::operator()(std::string_view a, std::string_view b)
   return true;
 }
 
-VariableList::Entry* VariableList::Find(std::string_view aName, bool aCreate) const {
+VariableList::Entry* VariableList::Find(std::string_view aName) const {
   const auto address = reinterpret_cast<std::uintptr_t>(aName.data());
-  Recent& recent = fRecent[((address >> 3) ^ (address >> 10) ^ aName.size()) % fRecent.size()];
+  const std::size_t index =
+      static_cast<std::size_t>(((address ^ aName.size()) * 0x9E3779B97F4A7C15ull) >> 55) %
+      fRecent.size();
+  Recent& recent = fRecent[index];
   if (recent.data == aName.data() && recent.size == aName.size() && recent.entry &&
       std::memcmp(recent.entry->first.data(), aName.data(), aName.size()) == 0) {
     return recent.entry;
   }
   auto found = fEntries.find(aName);
   if (found == fEntries.end()) {
-    if (!aCreate) return nullptr;
-    // The name is kept as first written: later lookups usually spell it the same way.
+    // Names read or removed before they are set get an empty entry too, so that they are
+    // remembered like the others. The name is kept as first written: later lookups usually
+    // spell it the same way.
     found = fEntries.emplace(std::string(aName), Slot{}).first;
   }
   recent = {aName.data(), aName.size(), &*found};
@@ -161,7 +165,7 @@ void VariableList::Set(std::string_view aName, std::string_view aValue) {
     Remove(aName);
     return;
   }
-  Slot& slot = Find(aName, true)->second;
+  Slot& slot = Find(aName)->second;
   if (slot.value.empty()) {
     slot.order = ++fNextOrder;
     ++fLive;
@@ -170,8 +174,7 @@ void VariableList::Set(std::string_view aName, std::string_view aValue) {
 }
 
 std::string_view VariableList::Get(std::string_view aName) const {
-  const Entry* entry = Find(aName, false);
-  return entry ? std::string_view(entry->second.value) : std::string_view();
+  return Find(aName)->second.value;
 }
 
 void VariableList::Clear() {
@@ -182,9 +185,9 @@ void VariableList::Clear() {
 }
 
 void VariableList::Remove(std::string_view aName) {
-  Entry* entry = Find(aName, false);
-  if (!entry || entry->second.value.empty()) return;
-  entry->second.value.clear();
+  Slot& slot = Find(aName)->second;
+  if (slot.value.empty()) return;
+  slot.value.clear();
   --fLive;
 }
 

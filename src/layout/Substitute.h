@@ -78,8 +78,8 @@ class VariableList {
     fRecent = {};
     fLive = 0;
   }
-  // The entry of aName, or nullptr; aCreate adds an empty one when there is none.
-  Entry* Find(std::string_view aName, bool aCreate) const;
+  // The entry of aName; an empty one is added when there is none.
+  Entry* Find(std::string_view aName) const;
 
   mutable std::unordered_map<std::string, Slot, NameHash, NameEqual> fEntries;
   // Names are mostly literals of the code that sets and reads them: the entries last found for
@@ -90,7 +90,7 @@ class VariableList {
     std::size_t size = 0;
     Entry* entry = nullptr;
   };
-  mutable std::array<Recent, 128> fRecent{};
+  mutable std::array<Recent, 512> fRecent{};
   std::uint64_t fNextOrder = 0;
   std::size_t fLive = 0;
 };

@@ -233,8 +233,23 @@ bool AppendLower(char* aBuffer, std::size_t& aLength, std::size_t aCapacity,
 
 }  // namespace
 
-void kTemplateEvaluator::PrintFormat(std::string_view aName, std::string_view aVariant) {
+const kDocumentFormat* kTemplateEvaluator::FindFormat(std::string_view aName,
+                                                      std::string_view aVariant) {
   const kDocumentLayoutContent& layout = fHost.Layout();
+  if (fFormatsLayout != &layout) {
+    ++fFormatsGeneration;
+    fFormatsLayout = &layout;
+  }
+  const auto name = reinterpret_cast<std::uintptr_t>(aName.data());
+  const auto variant = reinterpret_cast<std::uintptr_t>(aVariant.data());
+  FoundFormat& found =
+      fFormats[static_cast<std::size_t>(((name * 31 + variant) * 0x9E3779B97F4A7C15ull) >> 58) %
+               fFormats.size()];
+  if (found.generation == fFormatsGeneration && found.name == aName.data() &&
+      found.variant == aVariant.data() && found.nameText == aName &&
+      found.variantText == aVariant) {
+    return found.format;
+  }
   // "name.variant" is composed lower-cased on the stack: format names are short.
   char key[128];
   std::size_t length = 0;
@@ -247,6 +262,17 @@ void kTemplateEvaluator::PrintFormat(std::string_view aName, std::string_view aV
     format = layout.GetFormat(std::string(aName) + "." + std::string(aVariant));
     if (!format) format = layout.GetFormat(aName);
   }
+  found.name = aName.data();
+  found.variant = aVariant.data();
+  found.nameText.assign(aName);
+  found.variantText.assign(aVariant);
+  found.format = format;
+  found.generation = fFormatsGeneration;
+  return format;
+}
+
+void kTemplateEvaluator::PrintFormat(std::string_view aName, std::string_view aVariant) {
+  const kDocumentFormat* format = FindFormat(aName, aVariant);
   if (!format) {
     fHost.LogInfo("PrintFormat", "Format [" + std::string(aName) + "] not found in Layout.Formats");
     return;

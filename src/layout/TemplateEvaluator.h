@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -131,6 +134,7 @@ class kTemplateEvaluator {
   void ClearLineBuffer() {
     fLineBuffer.clear();
     fFontNames.clear();
+    ++fFormatsGeneration;
   }
 
   // The condition of an If item on operands already substituted: numbers compare as numbers,
@@ -141,11 +145,26 @@ class kTemplateEvaluator {
  private:
   // The mapped font of a style's font name, kept for the document.
   const std::string& MappedFont(const std::string& aFontName);
+  // The format of "aName.aVariant" or else "aName" (nullptr when neither exists).
+  const kDocumentFormat* FindFormat(std::string_view aName, std::string_view aVariant);
+
+  // Formats found during the document, by the address and length of the name and variant
+  // texts (mostly literals of the driver), checked against copies of the texts.
+  struct FoundFormat {
+    const char* name = nullptr;
+    const char* variant = nullptr;
+    std::string nameText, variantText;
+    const kDocumentFormat* format = nullptr;
+    std::uint64_t generation = 0;  // found in the document of this generation
+  };
 
   kTemplateHost& fHost;
   std::string fLineBuffer;
   std::string fValue;  // a Text item's value with its variables substituted
   std::vector<std::pair<std::string, std::string>> fFontNames;
+  std::array<FoundFormat, 64> fFormats;
+  const kDocumentLayoutContent* fFormatsLayout = nullptr;
+  std::uint64_t fFormatsGeneration = 1;
 };
 
 }  // namespace zqrp

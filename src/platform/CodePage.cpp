@@ -122,20 +122,31 @@ char32_t NextCodePoint(std::string_view s, std::size_t& pos) {
 }
 
 std::string EncodeToCodePage(std::string_view aUtf8, int aCodePage) {
-  if (aCodePage == kCodePageUtf8) return std::string(aUtf8);
-  const SingleByteCodePage& page = GetCodePage(aCodePage);
   std::string bytes;
-  bytes.reserve(aUtf8.size());
+  AppendToCodePage(bytes, aUtf8, aCodePage);
+  return bytes;
+}
+
+void AppendToCodePage(std::string& aOut, std::string_view aUtf8, int aCodePage) {
+  if (aCodePage == kCodePageUtf8) {
+    aOut += aUtf8;
+    return;
+  }
+  const SingleByteCodePage& page = GetCodePage(aCodePage);
+  aOut.reserve(aOut.size() + aUtf8.size());
   for (std::size_t pos = 0; pos < aUtf8.size();) {
-    if (page.asciiIdentity && static_cast<unsigned char>(aUtf8[pos]) < 0x80) {
-      bytes += aUtf8[pos++];  // the common case, without a table look-up
-      continue;
+    if (page.asciiIdentity) {
+      // The common case: a run of ASCII copied at once, without table look-ups.
+      std::size_t end = pos;
+      while (end < aUtf8.size() && static_cast<unsigned char>(aUtf8[end]) < 0x80) ++end;
+      aOut.append(aUtf8.data() + pos, end - pos);
+      pos = end;
+      if (pos == aUtf8.size()) break;
     }
     const char32_t cp = NextCodePoint(aUtf8, pos);
     const auto it = page.fromUnicode.find(cp);
-    bytes += it != page.fromUnicode.end() ? static_cast<char>(it->second) : '?';
+    aOut += it != page.fromUnicode.end() ? static_cast<char>(it->second) : '?';
   }
-  return bytes;
 }
 
 std::string DecodeFromCodePage(std::string_view aBytes, int aCodePage) {

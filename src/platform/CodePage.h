@@ -11,6 +11,8 @@ inline constexpr int kCodePageUtf8 = 65001;
 // pages iconv knows as "CPnnnn"; 65001 is UTF-8). Characters the page cannot hold become "?".
 // Raises Exception for a code page that is not available.
 std::string EncodeToCodePage(std::string_view aUtf8, int aCodePage);
+// The same, appended to aOut.
+void AppendToCodePage(std::string& aOut, std::string_view aUtf8, int aCodePage);
 
 // Converts bytes of a Windows code page to UTF-8. Bytes the page leaves undefined map to the
 // code point of the same value, as Windows does. Invalid UTF-8 sequences become U+FFFD.

@@ -55,6 +55,15 @@ void kPrintDriver::AddBytes(std::string_view aBytes, bool aEndOfLine) {
   fContinueOnSameLine = !aEndOfLine;
 }
 
+void kPrintDriver::AddEncodedBytes(std::string_view aUtf8, int aCodePage, bool aEndOfLine) {
+  if (fOutputMode == omString) {
+    throw Exception("OutputMode is set to string. You cannot add Bytes");
+  }
+  if (!fContinueOnSameLine) fRAWBytes += "\r\n";
+  platform::AppendToCodePage(fRAWBytes, aUtf8, aCodePage);
+  fContinueOnSameLine = !aEndOfLine;
+}
+
 void kPrintDriver::AddLineText(const std::string& aText, bool aEndOfLine) {
   if (fOutputMode == omBytes) {
     throw Exception("OutputMode is set to Bytes. You cannot add strings");

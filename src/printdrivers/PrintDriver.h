@@ -146,6 +146,8 @@ class kPrintDriver {
   // Appends bytes (omBytes only): a pending line break first, then the bytes; with
   // aEndOfLine the next chunk starts a new line.
   void AddBytes(std::string_view aBytes, bool aEndOfLine);
+  // The same with a UTF-8 text encoded in aCodePage on the way.
+  void AddEncodedBytes(std::string_view aUtf8, int aCodePage, bool aEndOfLine);
   // Appends text (omString only) to the current line or as a new line.
   void AddLineText(const std::string& aText, bool aEndOfLine);
 

@@ -170,7 +170,7 @@ void kPrintDriverEscPos::AddText(double, double, zqPDUOM, const std::string& aTe
   mySetReversePrint(aTextColor == pdc_White);
   mySetTextUnderline(aEffects.Contains(pdte_underline));
   mySetTextBold(aEffects.Contains(pdte_bold));
-  AddBytes(platform::EncodeToCodePage(aText, kCodePage858), true);
+  AddEncodedBytes(aText, kCodePage858, true);
 }
 
 void kPrintDriverEscPos::AddBarcode(double, double, zqPDUOM aUOM, int, double aHeight,

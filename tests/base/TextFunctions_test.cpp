@@ -156,7 +156,19 @@ TEST(Utf8Test, CountsAndCutsCharacters) {
     std::size_t count;
   };
   const std::vector<Case> counts = {
-      {"", 0}, {"abc", 3}, {"caffè", 5}, {"perché più", 10}, {"€", 1}, {"a€b", 3}, {"😀x", 2},
+      {"", 0},
+      {"abc", 3},
+      {"caffè", 5},
+      {"perché più", 10},
+      {"€", 1},
+      {"a€b", 3},
+      {"😀x", 2},
+      // Longer texts, counted eight bytes at a time, with characters across the eight.
+      {"abcdefghijklmnopqrstuvwxyz", 26},
+      {"perché più caffè con l'€ è già così", 35},
+      {"😀😀😀😀😀😀😀😀😀", 9},
+      {"1234567€", 8},
+      {"1234567è12345678", 16},
   };
   for (const Case& c : counts) {
     EXPECT_EQ(CharacterCount(c.text), c.count) << c.text;
