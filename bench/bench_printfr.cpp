@@ -23,49 +23,57 @@
 
 namespace {
 
-// A printer on a loopback port that accepts one job after the other and throws the bytes away.
+// Printers on loopback ports that accept one job after the other and throw the bytes away.
+// Receipts are spread over several ports: a connection per receipt, thousands a second, to one
+// port make the kernel reuse client ports still in TIME_WAIT, and some connects then wait for a
+// retransmitted SYN (a second), which a store never sees.
 class LoopbackSink {
  public:
-  LoopbackSink() {
-    fListener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(fListener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(fListener, 16) != 0 ||
-        ::getsockname(fListener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      std::abort();
+  explicit LoopbackSink(std::size_t aPorts = 1) {
+    for (std::size_t i = 0; i < aPorts; ++i) {
+      const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      socklen_t length = sizeof address;
+      if (::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+          ::listen(listener, 64) != 0 ||
+          ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        std::abort();
+      }
+      fListeners.push_back({listener, POLLIN, 0});
+      fPorts.push_back(ntohs(address.sin_port));
     }
-    fPort = ntohs(address.sin_port);
     fThread = std::thread([this] { Run(); });
   }
   ~LoopbackSink() {
     fStop = true;
     fThread.join();
-    ::close(fListener);
+    for (const pollfd& listener : fListeners) ::close(listener.fd);
   }
   LoopbackSink(const LoopbackSink&) = delete;
   LoopbackSink& operator=(const LoopbackSink&) = delete;
 
-  int Port() const { return fPort; }
+  const std::vector<int>& Ports() const { return fPorts; }
 
  private:
   void Run() {
     char buffer[65536];
     while (!fStop) {
-      pollfd listener{fListener, POLLIN, 0};
-      if (::poll(&listener, 1, 20) <= 0) continue;
-      const int client = ::accept(fListener, nullptr, nullptr);
-      if (client < 0) continue;
-      while (::read(client, buffer, sizeof buffer) > 0) {
+      if (::poll(fListeners.data(), fListeners.size(), 20) <= 0) continue;
+      for (const pollfd& listener : fListeners) {
+        if (!(listener.revents & POLLIN)) continue;
+        const int client = ::accept(listener.fd, nullptr, nullptr);
+        if (client < 0) continue;
+        while (::read(client, buffer, sizeof buffer) > 0) {
+        }
+        ::close(client);
       }
-      ::close(client);
     }
   }
 
-  int fListener = -1;
-  int fPort = 0;
+  std::vector<pollfd> fListeners;
+  std::vector<int> fPorts;
   std::atomic<bool> fStop{false};
   std::thread fThread;
 };
@@ -144,13 +152,13 @@ std::string Between(const std::string& aText, const std::string& aOpen, const st
 }
 
 // Opens a device of the generic driver on the sink; its handle.
-std::string OpenDevice(const LoopbackSink& aSink, const std::string& aParameters) {
+std::string OpenDevice(int aPort, const std::string& aParameters) {
   bool ok = false;
   const std::string output = TheLibrary().Call(
       "OPEN",
       "<r><Driver>ZQRP_GENERIC_10</Driver><LogId>bench</LogId><Connection><Type>TCP</Type>"
       "<Address>127.0.0.1</Address><Port>" +
-          std::to_string(aSink.Port()) +
+          std::to_string(aPort) +
           "</Port></Connection><Parameters><Protocol>escpos</Protocol><LineLength>48"
           "</LineLength>" +
           aParameters + "</Parameters></r>",
@@ -158,25 +166,35 @@ std::string OpenDevice(const LoopbackSink& aSink, const std::string& aParameters
   return ok ? Between(output, "<Handle>", "</Handle>") : std::string();
 }
 
+// One device per port of the sink, the receipts sent to each in turn.
 void PrintReceipts(benchmark::State& state, const std::string& aParameters) {
-  LoopbackSink sink;
-  const std::string handle = OpenDevice(sink, aParameters);
-  if (handle.empty()) {
-    state.SkipWithError("OPEN failed");
-    return;
+  constexpr std::size_t kDevices = 16;
+  LoopbackSink sink(kDevices);
+  std::vector<std::string> handles;
+  std::vector<std::string> requests;
+  for (const int port : sink.Ports()) {
+    const std::string handle = OpenDevice(port, aParameters);
+    if (handle.empty()) {
+      state.SkipWithError("OPEN failed");
+      return;
+    }
+    handles.push_back(handle);
+    requests.push_back("<r><Handle>" + handle + "</Handle><Parameters/>" + Receipt() + "</r>");
   }
-  const std::string request =
-      "<r><Handle>" + handle + "</Handle><Parameters/>" + Receipt() + "</r>";
+  std::size_t next = 0;
   for (auto _ : state) {
     bool ok = false;
-    const std::string output = TheLibrary().Call("PRINTFR", request, ok);
+    const std::string output = TheLibrary().Call("PRINTFR", requests[next], ok);
+    next = (next + 1) % requests.size();
     if (!ok) {
       state.SkipWithError(output.c_str());
       break;
     }
   }
-  bool closed = false;
-  TheLibrary().Call("CLOSE", "<r><Handle>" + handle + "</Handle></r>", closed);
+  for (const std::string& handle : handles) {
+    bool closed = false;
+    TheLibrary().Call("CLOSE", "<r><Handle>" + handle + "</Handle></r>", closed);
+  }
 }
 
 void BM_PrintFRSalesDocumentThroughExports(benchmark::State& state) {
@@ -251,28 +269,39 @@ long ResidentKilobytes() {
   return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// 100,000 receipts on one device: the resident memory after the first thousand and its growth
-// over the rest (a leak of one byte a receipt would show as about 100 KB).
+// 100,000 receipts over 16 devices: the resident memory a device adds (measured after its
+// first receipts) and the growth over the rest (a leak of one byte a receipt would show as
+// about 100 KB).
 void BM_PrintFR100000ReceiptsMemory(benchmark::State& state) {
-  LoopbackSink sink;
-  const std::string handle = OpenDevice(sink, "");
-  const std::string request =
-      "<r><Handle>" + handle + "</Handle><Parameters/>" + Receipt() + "</r>";
+  constexpr std::size_t kDevices = 16;
+  bool loaded = false;
+  TheLibrary().Call("VERSION", "", loaded);
+  LoopbackSink sink(kDevices);
+  const long before = ResidentKilobytes();
+  std::vector<std::string> handles;
+  std::vector<std::string> requests;
+  for (const int port : sink.Ports()) {
+    handles.push_back(OpenDevice(port, ""));
+    requests.push_back("<r><Handle>" + handles.back() + "</Handle><Parameters/>" + Receipt() +
+                       "</r>");
+  }
   long warm = 0;
-  int count = 0;
+  std::size_t count = 0;
   for (auto _ : state) {
     bool ok = false;
-    TheLibrary().Call("PRINTFR", request, ok);
+    TheLibrary().Call("PRINTFR", requests[count % kDevices], ok);
     if (!ok) {
       state.SkipWithError("PRINTFR failed");
       break;
     }
     if (++count == 1000) warm = ResidentKilobytes();
   }
-  state.counters["rss_after_1000_kb"] = static_cast<double>(warm);
+  state.counters["kb_per_device"] = static_cast<double>(warm - before) / kDevices;
   state.counters["rss_growth_kb"] = static_cast<double>(ResidentKilobytes() - warm);
-  bool closed = false;
-  TheLibrary().Call("CLOSE", "<r><Handle>" + handle + "</Handle></r>", closed);
+  for (const std::string& handle : handles) {
+    bool closed = false;
+    TheLibrary().Call("CLOSE", "<r><Handle>" + handle + "</Handle></r>", closed);
+  }
 }
 BENCHMARK(BM_PrintFR100000ReceiptsMemory)
     ->Unit(benchmark::kMicrosecond)
