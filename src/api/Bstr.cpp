@@ -60,6 +60,11 @@ std::string RequestTextFromUtf16(std::u16string_view aText) {
 
 std::string RequestTextFromUtf8(std::string_view aText) {
   for (std::size_t pos = 0; pos < aText.size();) {
+    const auto byte = static_cast<unsigned char>(aText[pos]);
+    if (byte != 0 && byte < 0x80) {
+      ++pos;  // ASCII, the bulk of a request
+      continue;
+    }
     const std::size_t start = pos;
     if (aText[pos] == '\0') {
       throw Exception("The request text contains a NUL character at position " +

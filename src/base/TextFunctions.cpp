@@ -1,5 +1,6 @@
 #include "base/TextFunctions.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -21,19 +22,35 @@ std::string GetToken(std::string_view aText, int aIndex, char aDelimiter, bool a
 
 std::string FormatDecimal(Currency aValue, int aDecimals,
                           const platform::RegionalSettings& aRegional, bool aGrouping) {
-  const std::string plain = ZeroPaddedNumber(aValue, 0, aDecimals, ".", false);
-  const bool negative = !plain.empty() && plain[0] == '-';
-  const std::string_view digits = std::string_view(plain).substr(negative ? 1 : 0);
-  const auto point = digits.find('.');
-  const std::string_view integer = digits.substr(0, point);
-  std::string out = negative ? "-" : "";
-  for (std::size_t i = 0; i < integer.size(); ++i) {
-    if (aGrouping && i > 0 && (integer.size() - i) % 3 == 0) out += aRegional.thousandSeparator;
+  aDecimals = aDecimals < 0 ? 0 : (aDecimals > 4 ? 4 : aDecimals);
+  const bool negative = aValue < 0;
+  const std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(aValue) : static_cast<std::uint64_t>(aValue);
+  std::uint64_t divisor = 1;
+  for (int i = aDecimals; i < 4; ++i) divisor *= 10;
+  std::uint64_t unit = 1;
+  for (int i = 0; i < aDecimals; ++i) unit *= 10;
+  const std::uint64_t scaled = (magnitude + divisor / 2) / divisor;  // halves away from zero
+
+  char integer[24];
+  const auto digits = static_cast<std::size_t>(
+      std::to_chars(integer, integer + sizeof integer, scaled / unit).ptr - integer);
+  std::string out;
+  out.reserve(digits + digits / 3 * aRegional.thousandSeparator.size() + 8);
+  if (negative && scaled != 0) out += '-';
+  for (std::size_t i = 0; i < digits; ++i) {
+    if (aGrouping && i > 0 && (digits - i) % 3 == 0) out += aRegional.thousandSeparator;
     out += integer[i];
   }
-  if (point != std::string_view::npos) {
+  if (aDecimals > 0) {
     out += aRegional.decimalSeparator;
-    out += digits.substr(point + 1);
+    char fraction[4];
+    std::uint64_t rest = scaled % unit;
+    for (int i = aDecimals - 1; i >= 0; --i) {
+      fraction[i] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    }
+    out.append(fraction, static_cast<std::size_t>(aDecimals));
   }
   return out;
 }

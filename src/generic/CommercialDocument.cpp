@@ -13,7 +13,7 @@ namespace zqrp {
 
 namespace {
 
-constexpr std::int32_t kAmountWidth = 10;
+constexpr std::size_t kAmountWidth = 10;
 constexpr std::int32_t kLabelWidth = 6;
 
 constexpr zqReceiptMessageLineEffectSet kBold{le_bold};
@@ -85,8 +85,19 @@ std::string kFiscalPrinter_GENERIC::LabelAndAmount(std::string_view aLabel,
 
 std::string kFiscalPrinter_GENERIC::FormatDefaultLine(std::string_view aDescription,
                                                       Currency aAmount) const {
-  return FitText(aDescription, fLineLength - kDefaultColumns) +
-         PadLeft(AmountText(aAmount), kAmountWidth);
+  // Built in one string: this runs for nearly every line of a sales document.
+  const std::string amount = AmountText(aAmount);
+  const auto width = static_cast<std::size_t>(std::max(fLineLength - kDefaultColumns, 0));
+  const std::string_view description = LeftCharacters(aDescription, width);
+  const std::size_t characters = CharacterCount(description);
+  const std::size_t amountCharacters = CharacterCount(amount);
+  std::string line;
+  line.reserve(description.size() + width + amount.size() + kAmountWidth);
+  line.append(description);
+  if (characters < width) line.append(width - characters, ' ');
+  if (amountCharacters < kAmountWidth) line.append(kAmountWidth - amountCharacters, ' ');
+  line.append(amount);
+  return line;
 }
 
 std::string kFiscalPrinter_GENERIC::FormatCommercialLine(std::string_view aDescription,
@@ -107,7 +118,7 @@ std::string kFiscalPrinter_GENERIC::FormatCommercialLine(std::string_view aDescr
   return FitText(aDescription, fLineLength - kCommercialColumns) + " " +
          FitText(vat.label, std::max<std::int32_t>(kLabelWidth, static_cast<std::int32_t>(
                                                                     CharacterCount(vat.label)))) +
-         PadLeft(AmountText(aAmount), kAmountWidth);
+         PadLeft(AmountText(aAmount), static_cast<std::int32_t>(kAmountWidth));
 }
 
 void kFiscalPrinter_GENERIC::AddMessageLine(kReceipt& aReceipt, kReceiptMessageLines& aList,

@@ -167,6 +167,10 @@ bool Utf16ToUtf8(std::u16string_view aText, std::string& aUtf8, std::size_t* aBa
   aUtf8.reserve(aText.size());
   for (std::size_t i = 0; i < aText.size(); ++i) {
     char32_t c = aText[i];
+    if (c < 0x80) {
+      aUtf8 += static_cast<char>(c);  // ASCII, the bulk of a request
+      continue;
+    }
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < aText.size() && aText[i + 1] >= 0xDC00 &&
         aText[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (aText[i + 1] - 0xDC00);
@@ -185,6 +189,10 @@ std::u16string Utf8ToUtf16(std::string_view aUtf8) {
   std::u16string text;
   text.reserve(aUtf8.size());
   for (std::size_t pos = 0; pos < aUtf8.size();) {
+    if (static_cast<unsigned char>(aUtf8[pos]) < 0x80) {
+      text += static_cast<char16_t>(aUtf8[pos++]);  // ASCII, the bulk of a result
+      continue;
+    }
     const char32_t c = NextCodePoint(aUtf8, pos);
     if (c >= 0x10000) {
       text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
