@@ -139,16 +139,7 @@ bool VariableList::NameEqual::operator()(std::string_view a, std::string_view b)
   return true;
 }
 
-VariableList::Entry* VariableList::Find(std::string_view aName) const {
-  const auto address = reinterpret_cast<std::uintptr_t>(aName.data());
-  const std::size_t index =
-      static_cast<std::size_t>(((address ^ aName.size()) * 0x9E3779B97F4A7C15ull) >> 55) %
-      fRecent.size();
-  Recent& recent = fRecent[index];
-  if (recent.data == aName.data() && recent.size == aName.size() && recent.entry &&
-      std::memcmp(recent.entry->first.data(), aName.data(), aName.size()) == 0) {
-    return recent.entry;
-  }
+VariableList::Entry* VariableList::FindAndRemember(std::string_view aName, Recent& aRecent) const {
   auto found = fEntries.find(aName);
   if (found == fEntries.end()) {
     // Names read or removed before they are set get an empty entry too, so that they are
@@ -156,7 +147,7 @@ VariableList::Entry* VariableList::Find(std::string_view aName) const {
     // spell it the same way.
     found = fEntries.emplace(std::string(aName), Slot{}).first;
   }
-  recent = {aName.data(), aName.size(), &*found};
+  aRecent = {aName.data(), aName.size(), &*found};
   return &*found;
 }
 

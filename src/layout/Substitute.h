@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -72,16 +73,6 @@ class VariableList {
   };
 
   using Entry = std::pair<const std::string, Slot>;
-  // Empties a list whose entries were moved away.
-  void Forget() {
-    fEntries.clear();
-    fRecent = {};
-    fLive = 0;
-  }
-  // The entry of aName; an empty one is added when there is none.
-  Entry* Find(std::string_view aName) const;
-
-  mutable std::unordered_map<std::string, Slot, NameHash, NameEqual> fEntries;
   // Names are mostly literals of the code that sets and reads them: the entries last found for
   // a text's address and length are remembered (and checked byte for byte), which spares the
   // hashing. Entries are never erased, so the pointers stay valid.
@@ -90,6 +81,41 @@ class VariableList {
     std::size_t size = 0;
     Entry* entry = nullptr;
   };
+  // Empties a list whose entries were moved away.
+  void Forget() {
+    fEntries.clear();
+    fRecent = {};
+    fLive = 0;
+  }
+  // The entry of aName; an empty one is added when there is none.
+  Entry* Find(std::string_view aName) const {
+    const auto address = reinterpret_cast<std::uintptr_t>(aName.data());
+    Recent& recent =
+        fRecent[static_cast<std::size_t>(((address ^ aName.size()) * 0x9E3779B97F4A7C15ull) >> 55) %
+                fRecent.size()];
+    if (recent.data == aName.data() && recent.size == aName.size() && recent.entry &&
+        SameBytes(recent.entry->first.data(), aName.data(), aName.size())) {
+      return recent.entry;
+    }
+    return FindAndRemember(aName, recent);
+  }
+  Entry* FindAndRemember(std::string_view aName, Recent& aRecent) const;
+  // Byte-for-byte equality, eight bytes at a time (names are short).
+  static bool SameBytes(const char* a, const char* b, std::size_t aSize) {
+    std::size_t i = 0;
+    for (; i + 8 <= aSize; i += 8) {
+      std::uint64_t x, y;
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      if (x != y) return false;
+    }
+    for (; i < aSize; ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+
+  mutable std::unordered_map<std::string, Slot, NameHash, NameEqual> fEntries;
   mutable std::array<Recent, 512> fRecent{};
   std::uint64_t fNextOrder = 0;
   std::size_t fLive = 0;
