@@ -216,7 +216,7 @@ void kFiscalPrinter_GENERIC::SetSubtotalDiscountVariables(const kReceiptLine& aL
   const Currency net = aLine.NetAmountNoSubTotalDiscounts();
   const Currency amount = aLine.GetAmount();
   Currency percentage = 0;
-  if (amount != 0) {
+  if (amount != 0 && net != amount) {  // a line without discounts is 0 % off
     constexpr Currency kHundred = 100 * kCurrencyScale;
     percentage =
         CurrencySubtract(kHundred, CurrencyDivide(CurrencyMultiply(net, kHundred), amount));

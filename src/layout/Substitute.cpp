@@ -203,8 +203,13 @@ std::string SubstituteVariables(std::string_view aText, const VariableList& aVar
 
 void SubstituteVariables(std::string_view aText, const VariableList& aVariables,
                          std::string& aResult) {
-  aResult.assign(aText);
   std::size_t pos = aText.find("{{");
+  if (pos == 0 && PlaceholderEnd(aText, 0) == aText.size()) {
+    // The usual item: one placeholder and nothing else, which becomes the value.
+    aResult.assign(PlaceholderValue(aText.substr(2, aText.size() - 4), aVariables));
+    return;
+  }
+  aResult.assign(aText);
   if (pos == std::string_view::npos) return;
   std::string& result = aResult;
   std::string scratch;

@@ -16,6 +16,24 @@ unsigned char Byte(int aValue) {
   return static_cast<unsigned char>(aValue & 0xFF);
 }
 
+// ESC a n of a justification.
+unsigned char AlignmentCode(zqPDJustification aJustification) {
+  return aJustification == pdj_center ? 0x31 : aJustification == pdj_right ? 0x32 : 0x30;
+}
+
+// ESC M n of a font name; -1 for a name the printer has no font for (nothing is sent).
+int FontCode(const std::string& aFontName) {
+  static constexpr struct {
+    const char* name;
+    unsigned char code;
+  } kFonts[] = {{"A", 0x00}, {"B", 0x01},  {"C", 0x02}, {"D", 0x03},
+                {"E", 0x04}, {"SA", 0x61}, {"SB", 0x62}};
+  for (const auto& font : kFonts) {
+    if (aFontName == font.name) return font.code;
+  }
+  return -1;
+}
+
 }  // namespace
 
 kPrintDriverEscPos::kPrintDriverEscPos() {
@@ -81,10 +99,7 @@ void kPrintDriverEscPos::myCutPaper() {
 }
 
 void kPrintDriverEscPos::mySetAlignment(zqPDJustification aJustification) {
-  const unsigned char n = aJustification == pdj_center  ? 0x31
-                          : aJustification == pdj_right ? 0x32
-                                                        : 0x30;
-  Command({ESC, 0x61, n});
+  Command({ESC, 0x61, AlignmentCode(aJustification)});
 }
 
 void kPrintDriverEscPos::mySetReversePrint(bool aOn) {
@@ -96,13 +111,8 @@ void kPrintDriverEscPos::mySetTextSize(int aHeight, int aWidth) {
 }
 
 void kPrintDriverEscPos::mySetFont(const std::string& aFontName) {
-  static constexpr struct {
-    const char* name;
-    unsigned char code;
-  } kFonts[] = {{"A", 0x00}, {"B", 0x01},  {"C", 0x02}, {"D", 0x03},
-                {"E", 0x04}, {"SA", 0x61}, {"SB", 0x62}};
-  for (const auto& font : kFonts) {
-    if (aFontName == font.name) return Command({ESC, 0x4D, font.code});
+  if (const int font = FontCode(aFontName); font >= 0) {
+    Command({ESC, 0x4D, static_cast<unsigned char>(font)});
   }
 }
 
@@ -164,12 +174,21 @@ void kPrintDriverEscPos::AddText(double, double, zqPDUOM, const std::string& aTe
                                  const std::string& aFontName, int aCharHeight, int aCharWidth, int,
                                  zqPDColor aTextColor, zqPDJustification aJustification,
                                  zqPDTextEffectSet aEffects, bool) {
-  mySetTextSize(aCharHeight, aCharWidth);
-  mySetFont(aFontName);
-  mySetAlignment(aJustification);
-  mySetReversePrint(aTextColor == pdc_White);
-  mySetTextUnderline(aEffects.Contains(pdte_underline));
-  mySetTextBold(aEffects.Contains(pdte_bold));
+  // The settings of the text, appended as one chunk: the same bytes as the six commands.
+  unsigned char settings[18];
+  std::size_t length = 0;
+  const auto command = [&](std::initializer_list<unsigned char> aBytes) {
+    for (const unsigned char b : aBytes) settings[length++] = b;
+  };
+  command({GS, 0x21, Byte(aCharWidth * 16 + aCharHeight - 17)});
+  if (const int font = FontCode(aFontName); font >= 0) {
+    command({ESC, 0x4D, static_cast<unsigned char>(font)});
+  }
+  command({ESC, 0x61, AlignmentCode(aJustification)});
+  command({GS, 0x42, Byte(aTextColor == pdc_White)});
+  command({ESC, 0x2D, Byte(aEffects.Contains(pdte_underline))});
+  command({ESC, 0x45, Byte(aEffects.Contains(pdte_bold))});
+  AddBytes(std::string_view(reinterpret_cast<const char*>(settings), length), false);
   AddEncodedBytes(aText, kCodePage858, true);
 }
 
