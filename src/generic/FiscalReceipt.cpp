@@ -59,9 +59,10 @@ bool kFiscalPrinter_GENERIC::BeginFiscalReceipt(kReceipt& aReceipt) {
   aReceipt.CalcLinesNetAmount();
   if (!fNumberingSequence.Empty()) {
     AllocateReceiptNumber(aReceipt);
-  } else {
+  } else if (!fRTServerActive) {
     // Checked before anything is printed: a number that cannot be recorded would otherwise fail
-    // the call after the receipt came out of the printer.
+    // the call after the receipt came out of the printer. (The RT server numbers its documents
+    // itself: the request's number is not used then.)
     ReceiptNumberValue(aReceipt.ReceiptNumber);
   }
 

@@ -478,6 +478,36 @@ TEST_F(FiscalReceipts, NumberingNeverLosesOrRepeatsANumber) {
   EXPECT_NE(all.back().find("Z REPORT"), std::string::npos);
 }
 
+TEST_F(FiscalReceipts, ReceiptNumberThatIsNotAnIntegerIsRefusedBeforePrinting) {
+  const int handle = Open();
+  const std::string lines = Product("Pane", "1", "2.5", "2.5", "0400");
+  const Result refused =
+      Call("PRINTFR", Request(handle, Receipt("<Type>Sale</Type><Number>A12</Number>", lines)));
+  EXPECT_EQ(refused.status, -1);
+  EXPECT_EQ(refused.error, "'A12' is not a valid integer value");
+  // Nothing reached the printer: the next receipt is the first job after OPEN's connection.
+  Result printed;
+  Print(handle, Receipt("<Type>Sale</Type>", lines), &printed);
+  EXPECT_EQ(fPrinter.Jobs().size(), 2u);
+  // A receipt without a number counts as number 0.
+  EXPECT_EQ(Between(printed.output, "<ReceiptNumber>", "</ReceiptNumber>"), "0");
+}
+
+TEST_F(FiscalReceipts, CommercialDocumentIgnoresTheRequestsNumber) {
+  const std::string script = (fFolder / "rt.txt").string();
+  std::ofstream(script) << "headers=none\n";
+  setenv("ZQRP_STANDIN_RT", script.c_str(), 1);
+  const int handle = Open(std::string("<RTServer>True</RTServer><RTServerDriver>") +
+                          ZQRP_PLUGIN_DIR + "/StandInRT</RTServerDriver>");
+  Result result;
+  Print(handle,
+        Receipt("<Type>Sale</Type><Number>A12</Number>", Product("Pane", "1", "2.5", "2.5", "0400"),
+                Payment("Cash", "Contanti", "2.5")),
+        &result);
+  EXPECT_EQ(Between(result.output, "<ReceiptNumber>", "</ReceiptNumber>"), "42");
+  unsetenv("ZQRP_STANDIN_RT");
+}
+
 TEST_F(FiscalReceipts, ReprintPrintsTheReceiptAgain) {
   const int handle = Open();
   const std::string body =
