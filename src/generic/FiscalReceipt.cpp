@@ -96,7 +96,7 @@ bool kFiscalPrinter_GENERIC::BeginFiscalReceipt(kReceipt& aReceipt) {
   SetVar("#line", "0");
   PrintFormat("ReceiptH");
   if (!aReceipt.LeaderLines.empty()) {
-    PrintReceiptMessages(aReceipt.LeaderLines, "LeadMessagesH", "LeadMessagesF");
+    PrintMessageBlock(aReceipt.LeaderLines, "LeadMessagesH", "LeadMessagesF", false);
   }
   PrintFormat("LinesH");
   return true;
@@ -167,24 +167,6 @@ void kFiscalPrinter_GENERIC::AddHeaderLines(kReceipt& aReceipt) {
                    first ? zqReceiptMessageLineEffectSet{le_bold} : zqReceiptMessageLineEffectSet{},
                    first ? 2 : 1, la_center, header);
   }
-}
-
-void kFiscalPrinter_GENERIC::PrintReceiptMessages(const kReceiptMessageLines& aLines,
-                                                  std::string_view aHeadFormat,
-                                                  std::string_view aFootFormat) {
-  SetVar("#line", "0");
-  PrintFormat(aHeadFormat);
-  int position = 0;
-  for (const auto& line : aLines) {
-    SetVar("#line", std::to_string(++position));
-    if (auto* barcode = dynamic_cast<kReceiptMessageBarcodeLine*>(line.get())) {
-      PrintNonFiscalBarcode(nullptr, *barcode);
-    } else if (auto* text = dynamic_cast<kReceiptMessageTextLine*>(line.get())) {
-      PrintNonFiscalText(nullptr, *text);
-    }
-  }
-  SetVar("#line", "0");
-  PrintFormat(aFootFormat);
 }
 
 // Lines.
@@ -262,36 +244,33 @@ bool kFiscalPrinter_GENERIC::PrintProductSale(kReceipt& aReceipt, kReceiptLinePr
     }
     description = PricedDescription(description, aLine.TaxCode, amount);
   }
-  SetVar("Code", aLine.Code);
-  SetVar("Description", description);
-  SetVar("Quantity", AmountVariable(aLine.Quantity));
-  SetVar("UOM", aLine.UOM);
-  SetVar("Price", AmountVariable(aLine.Price));
-  SetVar("Amount", AmountVariable(amount));
-  SetSubtotalDiscountVariables(aLine, true);
-  SetVar("Department", aLine.Department);
-  SetVar("TaxCode", aLine.TaxCode);
-  SetVar("FreeOfCharge", BooleanToText(aLine.FreeOfCharge));
-  fLastTaxCode = aLine.TaxCode;
-  PrintLine("ProductSale");
-  return aLine.FreeOfCharge ? PrintFreeOfCharge(aReceipt, amount) : true;
+  return PrintProduct(aReceipt, aLine, "ProductSale", description, amount);
 }
 
 bool kFiscalPrinter_GENERIC::PrintProductReturn(kReceipt& aReceipt,
                                                 kReceiptLineProductReturn& aLine) {
   const Currency amount = CurrencyNegate(aLine.Amount);
+  return PrintProduct(aReceipt, aLine, "ProductReturn",
+                      PricedDescription(aLine.GetDescription(), aLine.TaxCode, amount), amount);
+}
+
+bool kFiscalPrinter_GENERIC::PrintProduct(kReceipt& aReceipt, kReceiptLineProductSale& aLine,
+                                          std::string_view aVariant,
+                                          const std::string& aDescription, Currency aAmount) {
   SetVar("Code", aLine.Code);
-  SetVar("Description", PricedDescription(aLine.GetDescription(), aLine.TaxCode, amount));
+  SetVar("Description", aDescription);
   SetVar("Quantity", AmountVariable(aLine.Quantity));
   SetVar("UOM", aLine.UOM);
   SetVar("Price", AmountVariable(aLine.Price));
-  SetVar("Amount", AmountVariable(amount));
-  SetSubtotalDiscountVariables(aLine, false);
+  SetVar("Amount", AmountVariable(aAmount));
+  // Returns do not offer the net amount.
+  SetSubtotalDiscountVariables(aLine, aLine.LineType != rlt_ProductReturn);
   SetVar("Department", aLine.Department);
   SetVar("TaxCode", aLine.TaxCode);
   SetVar("FreeOfCharge", BooleanToText(aLine.FreeOfCharge));
   fLastTaxCode = aLine.TaxCode;
-  PrintLine("ProductReturn");
+  PrintLine(aVariant);
+  // The gift is a discount of the line's own amount.
   return aLine.FreeOfCharge ? PrintFreeOfCharge(aReceipt, aLine.Amount) : true;
 }
 
@@ -481,7 +460,7 @@ bool kFiscalPrinter_GENERIC::EndFiscalReceipt(kReceipt& aReceipt) {
   } else {
     AddDriverTrailer(aReceipt);
   }
-  PrintReceiptMessages(aReceipt.TrailerMessages, "TrailMessagesH", "TrailMessagesF");
+  PrintMessageBlock(aReceipt.TrailerMessages, "TrailMessagesH", "TrailMessagesF", false);
   SetVar("#line", "0");
   PrintFormat("ReceiptF");
   fPrintDriver->OpenDrawer();

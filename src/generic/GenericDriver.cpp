@@ -189,7 +189,7 @@ bool kFiscalPrinter_GENERIC::BeginNonFiscal(kNFReceipt& aNFReceipt) {
 
 void kFiscalPrinter_GENERIC::PrintMessageBlock(const kReceiptMessageLines& aLines,
                                                std::string_view aHeadFormat,
-                                               std::string_view aFootFormat) {
+                                               std::string_view aFootFormat, bool aWithImages) {
   SetVar("#line", "0");
   PrintFormat(aHeadFormat);
   int position = 0;
@@ -199,8 +199,10 @@ void kFiscalPrinter_GENERIC::PrintMessageBlock(const kReceiptMessageLines& aLine
       PrintNonFiscalBarcode(nullptr, *barcode);
     } else if (auto* text = dynamic_cast<kReceiptMessageTextLine*>(line.get())) {
       PrintNonFiscalText(nullptr, *text);
-    } else if (auto* image = dynamic_cast<kReceiptMessageImageLine*>(line.get())) {
-      // Header and footer pictures (logos) are printed like body pictures.
+    } else if (auto* image = dynamic_cast<kReceiptMessageImageLine*>(line.get());
+               image && aWithImages) {
+      // Header and footer pictures (logos) of non-fiscal receipts are printed like body
+      // pictures; those of fiscal receipts are passed over.
       PrintNonFiscalImage(nullptr, *image);
     }
   }

@@ -198,9 +198,10 @@ class kFiscalPrinter_GENERIC : public kFiscalPrinterDevice, private kTemplateHos
   const platform::RegionalSettings& Regional() const override { return fRegional; }
   void LogInfo(std::string_view aTag, std::string_view aText) override;
 
-  // Prints a header or footer block of message lines with its opening and closing formats.
+  // Prints a block of message lines with its opening and closing formats; image lines only
+  // with aWithImages.
   void PrintMessageBlock(const kReceiptMessageLines& aLines, std::string_view aHeadFormat,
-                         std::string_view aFootFormat);
+                         std::string_view aFootFormat, bool aWithImages = true);
 
   // Fiscal receipts. The driver-built documents keep the last columns of a line for the amount
   // (and, on the commercial document, a blank and the VAT label).
@@ -213,9 +214,6 @@ class kFiscalPrinter_GENERIC : public kFiscalPrinterDevice, private kTemplateHos
   void SetReceiptVariables(const kReceipt& aReceipt);
   // The header texts in front of the leader lines: the first large and bold, all centred.
   void AddHeaderLines(kReceipt& aReceipt);
-  // The message lines of a fiscal receipt between their opening and closing formats.
-  void PrintReceiptMessages(const kReceiptMessageLines& aLines, std::string_view aHeadFormat,
-                            std::string_view aFootFormat);
   // Layout mode: the tax and payment blocks.
   void PrintTaxesAndPayments(const kReceipt& aReceipt);
   // The trailer the driver composes, then the request's own trailer messages behind it.
@@ -230,6 +228,9 @@ class kFiscalPrinter_GENERIC : public kFiscalPrinterDevice, private kTemplateHos
   // Sales, returns, vouchers and gift cards given free of charge are followed by a discount
   // of their amount.
   bool PrintFreeOfCharge(kReceipt& aReceipt, Currency aAmount);
+  // Sales and returns of products: their variables and the format Line in aVariant.
+  bool PrintProduct(kReceipt& aReceipt, kReceiptLineProductSale& aLine, std::string_view aVariant,
+                    const std::string& aDescription, Currency aAmount);
   bool PrintPricedItem(kReceipt& aReceipt, kReceiptLinePricedItem& aLine, std::string_view aVariant,
                        Currency aPrice, bool aSale);
   // How a discount or markup line is shown: a discount negative (and positive as -Amount);
