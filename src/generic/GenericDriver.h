@@ -168,12 +168,7 @@ class kFiscalPrinter_GENERIC : public kFiscalPrinterDevice, private kTemplateHos
                              std::int32_t aPosition, zqReceiptMessageLineEffectSet aEffects,
                              std::int32_t aSize, zqReceiptMessageLineAlignment aAlignment,
                              std::string aText);
-  // Payment accumulators of the current receipt.
-  Currency AmountCashPayment() const { return fAmountCashPayment; }
-  Currency AmountElectronicPayment() const { return fAmountElectronicPayment; }
-  Currency AmountPaid() const { return fAmountPaid; }
-  Currency AmountNotPaid() const { return fAmountNotPaid; }
-  const std::vector<kSRTPayment>& SRTPayments() const { return fSRTPayments; }
+  // The VAT legend of the current receipt: label=legend text.
   const std::vector<std::string>& VATList() const { return fVATList; }
 
   zqGeneric_Protocol Protocol() const { return fProtocol; }
