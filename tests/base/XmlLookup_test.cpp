@@ -32,6 +32,22 @@ TEST(XmlLookupTest, FindsTheFirstElementOfANameInAnyOrderOfLookups) {
   }
 }
 
+TEST(XmlLookupTest, ChildrenBeyondTheDirectScanAreFoundByTheirHashes) {
+  std::string xml = "<r>";
+  for (int i = 0; i < 20; ++i) {
+    xml += "<f" + std::to_string(i) + ">" + std::to_string(i) + "</f" + std::to_string(i) + ">";
+  }
+  xml += "<f3>again</f3></r>";
+  pugi::xml_document document;
+  ASSERT_TRUE(document.load_string(xml.c_str()));
+  const kXmlLookup lookup = kXmlLookup::Indexed(document.document_element());
+  EXPECT_EQ(TextOf(lookup.child("f19")), "19");
+  EXPECT_EQ(TextOf(lookup.child("f3")), "3");
+  EXPECT_EQ(TextOf(lookup.child("f0")), "0");
+  EXPECT_FALSE(lookup.child("f20"));
+  EXPECT_FALSE(lookup.child("F1"));
+}
+
 TEST(XmlLookupTest, ManyChildrenAreLookedUpWithoutTheIndex) {
   std::string xml = "<r>";
   for (int i = 0; i < 60; ++i)
