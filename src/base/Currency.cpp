@@ -53,7 +53,39 @@ std::string CurrencyToText(Currency aAmount) {
   return std::string(text, end);
 }
 
+namespace {
+
+// The usual amount: an optional sign, 1 to 14 digits and optionally "." with 1 to 4 digits,
+// nothing else. False (aValue untouched) for anything else.
+bool TryParsePlainAmount(std::string_view aText, Currency& aValue) {
+  std::size_t pos = 0;
+  const bool negative = !aText.empty() && aText[0] == '-';
+  if (!aText.empty() && (aText[0] == '-' || aText[0] == '+')) ++pos;
+  std::int64_t value = 0;
+  const std::size_t integerStart = pos;
+  while (pos < aText.size() && IsDigit(aText[pos]) && pos - integerStart < 14) {
+    value = value * 10 + (aText[pos++] - '0');
+  }
+  if (pos == integerStart) return false;
+  int decimals = 0;
+  if (pos < aText.size() && aText[pos] == '.') {
+    ++pos;
+    while (pos < aText.size() && IsDigit(aText[pos]) && decimals < kDecimals) {
+      value = value * 10 + (aText[pos++] - '0');
+      ++decimals;
+    }
+    if (decimals == 0) return false;
+  }
+  if (pos != aText.size()) return false;
+  for (; decimals < kDecimals; ++decimals) value *= 10;
+  aValue = negative ? -value : value;
+  return true;
+}
+
+}  // namespace
+
 bool TryParseCurrency(std::string_view aText, Currency& aValue) {
+  if (TryParsePlainAmount(aText, aValue)) return true;
   std::size_t pos = 0;
   while (pos < aText.size() && aText[pos] == ' ') ++pos;
   std::size_t end = aText.size();

@@ -56,6 +56,11 @@ TEST(ParseCurrencyTest, ReadsWellFormedTexts) {
       {"-0", 0},
       {"000012.3400", 123400},
       {"0.0001", 1},
+      // Fourteen digits and four decimals, and one digit more on either side.
+      {"12345678901234.5678", 123456789012345678},
+      {"99999999999999.9999", 999999999999999999},
+      {"123456789012345", 1234567890123450000},
+      {"-1.2345", -12345},
       // Leading and trailing blanks.
       {"  12.5", 125000},
       {"12.5  ", 125000},
