@@ -1,5 +1,6 @@
 #include "api/Bstr.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -60,6 +61,16 @@ std::string RequestTextFromUtf16(std::u16string_view aText) {
 
 std::string RequestTextFromUtf8(std::string_view aText) {
   for (std::size_t pos = 0; pos < aText.size();) {
+    // Eight ASCII bytes, none of them NUL, at a time: the bulk of a request.
+    if (pos + 8 <= aText.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, aText.data() + pos, 8);
+      const std::uint64_t zero = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+      if (((word & 0x8080808080808080ull) | zero) == 0) {
+        pos += 8;
+        continue;
+      }
+    }
     const auto byte = static_cast<unsigned char>(aText[pos]);
     if (byte != 0 && byte < 0x80) {
       ++pos;  // ASCII, the bulk of a request
