@@ -363,9 +363,13 @@ void kTemplateEvaluator::RenderText(const kDocumentFormatItemText& aItem, std::s
     font = MappedFont(kDefaultFont);
   }
 
-  std::string text = aItem.fPicture.empty()
-                         ? std::string(aValue)
-                         : layout::ApplyPicture(aValue, aItem.fPicture, fHost.Regional());
+  // The item's text is composed in a buffer kept between items.
+  std::string& text = fText;
+  if (aItem.fPicture.empty()) {
+    text.assign(aValue);
+  } else {
+    text = layout::ApplyPicture(aValue, aItem.fPicture, fHost.Regional());
+  }
 
   // Columns: "start:width:alignment".
   int startColumn = 0;
@@ -388,7 +392,7 @@ void kTemplateEvaluator::RenderText(const kDocumentFormatItemText& aItem, std::s
     if (LowerCase(value).find("invertcolors") != std::string::npos) color = pdc_White;
   }
 
-  if (fHost.ProtocolName() == "toshiba4610") text = ReplaceAll(std::move(text), kEuro, kCCedilla);
+  if (fHost.ProtocolName() == "toshiba4610") text = ReplaceAll(text, kEuro, kCCedilla);
 
   // Placement in the line buffer.
   const int lineLength = LineLength();

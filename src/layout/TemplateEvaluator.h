@@ -161,6 +161,7 @@ class kTemplateEvaluator {
   kTemplateHost& fHost;
   std::string fLineBuffer;
   std::string fValue;  // a Text item's value with its variables substituted
+  std::string fText;   // the text a Text item adds to the line
   std::vector<std::pair<std::string, std::string>> fFontNames;
   std::array<FoundFormat, 64> fFormats;
   const kDocumentLayoutContent* fFormatsLayout = nullptr;
