@@ -104,16 +104,30 @@ void tZQ_LogWriter::Write(tZQ_MessageType aEntryType, std::string_view aMessage)
   if (fileName.empty()) throw Exception("Log filename is empty ");
   const DateTime::Parts now = DateTime::Now().Decode();
   const std::string& ts = fTimeSeparator;
-  char date[16];
-  std::snprintf(date, sizeof date, "%04d-%02d-%02d ", now.year, now.month, now.day);
-  char hh[4], nn[4], ss[4], zzz[8];
-  std::snprintf(hh, sizeof hh, "%02d", now.hour);
-  std::snprintf(nn, sizeof nn, "%02d", now.minute);
-  std::snprintf(ss, sizeof ss, "%02d", now.second);
-  std::snprintf(zzz, sizeof zzz, "%03d", now.millisecond);
+  // "yyyy-mm-dd hh:nn:ss:zzz" with the regional time separator, written digit by digit.
+  const auto digits = [](std::string& aOut, int aValue, int aWidth) {
+    char buffer[8];
+    for (int i = aWidth - 1; i >= 0; --i) {
+      buffer[i] = static_cast<char>('0' + aValue % 10);
+      aValue /= 10;
+    }
+    aOut.append(buffer, static_cast<std::size_t>(aWidth));
+  };
   std::string line;
   line.reserve(40 + aMessage.size());
-  line.append(date).append(hh).append(ts).append(nn).append(ts).append(ss).append(ts).append(zzz);
+  digits(line, now.year, 4);
+  line += '-';
+  digits(line, now.month, 2);
+  line += '-';
+  digits(line, now.day, 2);
+  line += ' ';
+  digits(line, now.hour, 2);
+  line += ts;
+  digits(line, now.minute, 2);
+  line += ts;
+  digits(line, now.second, 2);
+  line += ts;
+  digits(line, now.millisecond, 3);
   line += aEntryType == let_error ? " - ERROR - " : " - ";
   if (fMaxMessageLength > 0) {
     line += LeftCharacters(aMessage, static_cast<std::size_t>(fMaxMessageLength));
