@@ -139,7 +139,8 @@ bool VariableList::NameEqual::operator()(std::string_view a, std::string_view b)
   return true;
 }
 
-VariableList::Entry* VariableList::FindAndRemember(std::string_view aName, Recent& aRecent) const {
+VariableList::Entry* VariableList::FindAndRemember(std::string_view aName,
+                                                   std::size_t aFirst) const {
   auto found = fEntries.find(aName);
   if (found == fEntries.end()) {
     // Names read or removed before they are set get an empty entry too, so that they are
@@ -147,7 +148,14 @@ VariableList::Entry* VariableList::FindAndRemember(std::string_view aName, Recen
     // spell it the same way.
     found = fEntries.emplace(std::string(aName), Slot{}).first;
   }
-  aRecent = {aName.data(), aName.size(), &*found};
+  // The first empty place of the neighbourhood, or else one of its places in turn.
+  Recent* place = nullptr;
+  for (std::size_t probe = 0; probe < kProbes && !place; ++probe) {
+    Recent& recent = fRecent[(aFirst + probe) % fRecent.size()];
+    if (!recent.entry) place = &recent;
+  }
+  if (!place) place = &fRecent[(aFirst + fEvict++ % kProbes) % fRecent.size()];
+  *place = {aName.data(), aName.size(), &*found};
   return &*found;
 }
 

@@ -87,19 +87,25 @@ class VariableList {
     fRecent = {};
     fLive = 0;
   }
-  // The entry of aName; an empty one is added when there is none.
+  // The entry of aName; an empty one is added when there is none. The remembered lookups are
+  // looked for in kProbes neighbouring places, so that two names whose places coincide do not
+  // keep pushing each other out.
+  static constexpr std::size_t kProbes = 4;
   Entry* Find(std::string_view aName) const {
     const auto address = reinterpret_cast<std::uintptr_t>(aName.data());
-    Recent& recent =
-        fRecent[static_cast<std::size_t>(((address ^ aName.size()) * 0x9E3779B97F4A7C15ull) >> 55) %
-                fRecent.size()];
-    if (recent.data == aName.data() && recent.size == aName.size() && recent.entry &&
-        SameBytes(recent.entry->first.data(), aName.data(), aName.size())) {
-      return recent.entry;
+    const auto first = static_cast<std::size_t>(
+        ((address ^ aName.size()) * 0x9E3779B97F4A7C15ull) >> 55);  // below 512
+    for (std::size_t probe = 0; probe < kProbes; ++probe) {
+      const Recent& recent = fRecent[(first + probe) % fRecent.size()];
+      if (!recent.entry) break;  // an empty place: the name is not remembered
+      if (recent.data == aName.data() && recent.size == aName.size() &&
+          SameBytes(recent.entry->first.data(), aName.data(), aName.size())) {
+        return recent.entry;
+      }
     }
-    return FindAndRemember(aName, recent);
+    return FindAndRemember(aName, first);
   }
-  Entry* FindAndRemember(std::string_view aName, Recent& aRecent) const;
+  Entry* FindAndRemember(std::string_view aName, std::size_t aFirst) const;
   // Byte-for-byte equality, eight bytes at a time (names are short).
   static bool SameBytes(const char* a, const char* b, std::size_t aSize) {
     std::size_t i = 0;
@@ -117,6 +123,7 @@ class VariableList {
 
   mutable std::unordered_map<std::string, Slot, NameHash, NameEqual> fEntries;
   mutable std::array<Recent, 512> fRecent{};
+  mutable std::size_t fEvict = 0;  // which of the places a full neighbourhood gives up next
   std::uint64_t fNextOrder = 0;
   std::size_t fLive = 0;
 };
