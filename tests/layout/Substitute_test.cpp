@@ -85,6 +85,24 @@ TEST(VariableListTest, CopiesAndMovesKeepTheirOwnVariables) {
   EXPECT_EQ(copy.Get(name), "2");
 }
 
+TEST(VariableListTest, ManyNamesKeepTheirValues) {
+  // More names than the list remembers lookups for: every lookup stays right.
+  std::vector<std::string> names;
+  for (int i = 0; i < 1500; ++i) names.push_back("Name" + std::to_string(i));
+  VariableList variables;
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      variables.Set(names[i], std::to_string(i + round));
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      ASSERT_EQ(variables.Get(names[i]), std::to_string(i + round)) << names[i];
+    }
+  }
+  variables.Remove(names[7]);
+  EXPECT_EQ(variables.Get("NAME7"), "");
+  EXPECT_EQ(variables.Entries().size(), names.size() - 1);
+}
+
 TEST(VariableListTest, KeepsLowerCasedNamesAndReadsThemWithoutRegardToCase) {
   VariableList variables;
   EXPECT_TRUE(variables.Empty());
