@@ -55,6 +55,24 @@ std::string FormatDecimal(Currency aValue, int aDecimals,
   return out;
 }
 
+namespace {
+
+// aValue with at least aWidth digits, zero-padded in front, as printf's "%0*d" writes it.
+void AppendPadded(std::string& aOut, int aValue, int aWidth) {
+  char buffer[16];
+  if (aValue < 0) {
+    std::snprintf(buffer, sizeof buffer, "%0*d", aWidth, aValue);
+    aOut += buffer;
+    return;
+  }
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, aValue).ptr;
+  const auto digits = static_cast<int>(end - buffer);
+  if (digits < aWidth) aOut.append(static_cast<std::size_t>(aWidth - digits), '0');
+  aOut.append(buffer, end);
+}
+
+}  // namespace
+
 std::string FormatDatePicture(DateTime aValue, std::string_view aPicture,
                               const platform::RegionalSettings& aRegional) {
   const DateTime::Parts p = aValue.Decode();
@@ -62,7 +80,6 @@ std::string FormatDatePicture(DateTime aValue, std::string_view aPicture,
   const long long days = aValue.Milliseconds() / 86400000 - (aValue.Milliseconds() % 86400000 < 0);
   const auto weekday = static_cast<std::size_t>(((days + 6) % 7 + 7) % 7);
   std::string out;
-  char buffer[16];
   for (std::size_t i = 0; i < aPicture.size();) {
     const char c = aPicture[i];
     std::size_t run = 1;
@@ -72,7 +89,7 @@ std::string FormatDatePicture(DateTime aValue, std::string_view aPicture,
         if (run == 1)
           out += std::to_string(p.day);
         else if (run == 2)
-          std::snprintf(buffer, sizeof buffer, "%02d", p.day), out += buffer;
+          AppendPadded(out, p.day, 2);
         else if (run == 3)
           out += aRegional.shortDayNames[weekday];
         else
@@ -82,18 +99,14 @@ std::string FormatDatePicture(DateTime aValue, std::string_view aPicture,
         if (run == 1)
           out += std::to_string(p.month);
         else if (run == 2)
-          std::snprintf(buffer, sizeof buffer, "%02d", p.month), out += buffer;
+          AppendPadded(out, p.month, 2);
         else if (run == 3)
           out += aRegional.shortMonthNames[static_cast<std::size_t>(p.month - 1)];
         else
           out += aRegional.longMonthNames[static_cast<std::size_t>(p.month - 1)];
         break;
       case 'y':
-        if (run <= 2)
-          std::snprintf(buffer, sizeof buffer, "%02d", p.year % 100);
-        else
-          std::snprintf(buffer, sizeof buffer, "%04d", p.year);
-        out += buffer;
+        AppendPadded(out, run <= 2 ? p.year % 100 : p.year, run <= 2 ? 2 : 4);
         break;
       case 'h':
       case 'n':
@@ -102,14 +115,12 @@ std::string FormatDatePicture(DateTime aValue, std::string_view aPicture,
         if (run == 1) {
           out += std::to_string(value);
         } else {
-          std::snprintf(buffer, sizeof buffer, "%02d", value);
-          out += buffer;
+          AppendPadded(out, value, 2);
         }
         break;
       }
       case 'z':
-        std::snprintf(buffer, sizeof buffer, run >= 3 ? "%03d" : "%d", p.millisecond);
-        out += buffer;
+        AppendPadded(out, p.millisecond, run >= 3 ? 3 : 1);
         break;
       case '/':
         for (std::size_t k = 0; k < run; ++k) out += aRegional.dateSeparator;

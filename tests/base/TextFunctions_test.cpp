@@ -114,6 +114,11 @@ TEST(FormatDateTest, Pictures) {
       {DateTime::FromDate(1899, 12, 29), "ddd", &classic, "Fri"},
       {DateTime::FromDate(1, 1, 1), "ddd yyyy", &classic, "Mon 0001"},
       {DateTime::FromDate(2025, 12, 1), "mmm mmmm", &italian, "dic dicembre"},
+      // Times: one letter without padding, two (or three for milliseconds) with it.
+      {DateTime::FromParts({2025, 2, 5, 9, 7, 3, 45}), "h:n:s z", &classic, "9:7:3 45"},
+      {DateTime::FromParts({2025, 2, 5, 9, 7, 3, 45}), "hh:nn:ss.zzz", &classic, "09:07:03.045"},
+      {DateTime::FromParts({2025, 2, 5, 23, 59, 58, 999}), "dd-mm-yyyy hh:nn", &classic,
+       "05-02-2025 23:59"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FormatDatePicture(c.date, c.picture, *c.regional), c.text)
