@@ -20,6 +20,7 @@
 #include "api/Results.h"
 #include "device/ReceiptPrinterHandler.h"
 #include "generic/GenericDriver.h"
+#include "printdrivers/PrintDriverEscPos.h"
 
 namespace {
 
@@ -260,6 +261,28 @@ void BM_PrintFRParseOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PrintFRParseOnly)->Unit(benchmark::kMicrosecond);
+
+// The send alone: a receipt's ESC/POS bytes (about 2.8 KB) written to the loopback printer the
+// way every document is sent, a connection each.
+void BM_PrintFRSendOnly(benchmark::State& state) {
+  LoopbackSink sink(16);
+  zqrp::kPrintDriverEscPos driver;
+  driver.BeginDocument();
+  driver.BeginPage();
+  while (driver.RawBytes().size() < 2800) {
+    driver.AddText(0, 0, zqrp::pdl_mm, "ARTICOLO DI PROVA 12                      1.99", "A", 1, 1,
+                   0, zqrp::pdc_Black, zqrp::pdj_left, {}, true);
+  }
+  std::size_t next = 0;
+  for (auto _ : state) {
+    if (!driver.TCPPrint("127.0.0.1", sink.Ports()[next])) {
+      state.SkipWithError("TCPPrint failed");
+      break;
+    }
+    next = (next + 1) % sink.Ports().size();
+  }
+}
+BENCHMARK(BM_PrintFRSendOnly)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 long ResidentKilobytes() {
   std::ifstream statm("/proc/self/statm");

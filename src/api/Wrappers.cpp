@@ -41,7 +41,8 @@ class kFiscalPrinterWrapperOf : public kFiscalPrinterWrapper {
     ResetResult();
     fDevice.reset();
     try {
-      const std::string request = ConvertRequest(aXml);
+      std::string converted;
+      const std::string& request = ConvertRequest(aXml, converted);
       fHandler->Deserialize(request, fInfo.fDocumentTypes);
       bool created = false;
       fDevice = GetDevice(fInfo.fMayCreateDevice, created);
@@ -182,9 +183,12 @@ std::unique_ptr<kFiscalPrinterWrapper> kFiscalPrinterWrapper::Create(const Expor
   return kFactories.at(aInfo.fName)(aInfo);
 }
 
-std::string kFiscalPrinterWrapper::ConvertRequest(const std::string& aXml) const {
-  if (!fInfo.fCodePageConversion) return aXml;
-  return ApplyRequestCodePage(aXml, platform::Settings::Current().ansiCodePage);
+const std::string& kFiscalPrinterWrapper::ConvertRequest(const std::string& aXml,
+                                                         std::string& aConverted) const {
+  // Most requests name no code page: they are used as they are.
+  if (!fInfo.fCodePageConversion || aXml.find("<CP") == std::string::npos) return aXml;
+  aConverted = ApplyRequestCodePage(aXml, platform::Settings::Current().ansiCodePage);
+  return aConverted;
 }
 
 std::shared_ptr<kFiscalPrinterDevice> kFiscalPrinterWrapper::GetDevice(bool aMayCreate,

@@ -30,8 +30,9 @@ class kFiscalPrinterWrapper {
   static std::unique_ptr<kFiscalPrinterWrapper> Create(const ExportInfo& aInfo);
 
  protected:
-  // The request text after the CP conversion, when the export applies it.
-  std::string ConvertRequest(const std::string& aXml) const;
+  // The request text after the CP conversion, when the export applies it: aXml itself when
+  // nothing changes (no copy of the request), else the converted text kept in aConverted.
+  const std::string& ConvertRequest(const std::string& aXml, std::string& aConverted) const;
   // The device of the request's handle, or a new one when aMayCreate and no handle is given.
   // aCreated tells whether the device was created by this call.
   std::shared_ptr<kFiscalPrinterDevice> GetDevice(bool aMayCreate, bool& aCreated);
