@@ -1,8 +1,7 @@
 #include "base/DateTime.h"
 
-#include <cstdio>
-
 #include "base/Exception.h"
+#include "base/TextFunctions.h"
 #include "platform/Clock.h"
 
 namespace zqrp {
@@ -126,63 +125,37 @@ int DateTime::TimeOfDayMilliseconds() const {
 
 namespace {
 
-// aValue (0 to 10^aWidth - 1) in aWidth digits.
-char* PutDigits(char* aOut, int aValue, int aWidth) {
-  for (int i = aWidth - 1; i >= 0; --i) {
-    aOut[i] = static_cast<char>('0' + aValue % 10);
-    aValue /= 10;
-  }
-  return aOut + aWidth;
-}
-
-// "yyyy-mm-dd" written digit by digit (this runs for every receipt); false for a year the
-// four digits cannot hold.
-bool PutIsoDate(char*& aOut, const DateTime::Parts& aParts) {
-  if (aParts.year < 0 || aParts.year > 9999) return false;
-  aOut = PutDigits(aOut, aParts.year, 4);
-  *aOut++ = '-';
-  aOut = PutDigits(aOut, aParts.month, 2);
-  *aOut++ = '-';
-  aOut = PutDigits(aOut, aParts.day, 2);
-  return true;
+void AppendIsoDate(std::string& aText, const DateTime::Parts& aParts) {
+  AppendZeroPadded(aText, aParts.year, 4);
+  aText += '-';
+  AppendZeroPadded(aText, aParts.month, 2);
+  aText += '-';
+  AppendZeroPadded(aText, aParts.day, 2);
 }
 
 }  // namespace
 
 std::string FormatIsoDate(DateTime aValue) {
-  const DateTime::Parts p = aValue.Decode();
-  char buffer[32];
-  char* out = buffer;
-  if (PutIsoDate(out, p)) return std::string(buffer, out);
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", p.year, p.month, p.day);
-  return buffer;
+  std::string text;
+  AppendIsoDate(text, aValue.Decode());
+  return text;
 }
 
 std::string FormatIsoDateTime(DateTime aValue, bool aWithMilliseconds) {
   const DateTime::Parts p = aValue.Decode();
-  char buffer[48];
-  char* out = buffer;
-  if (PutIsoDate(out, p)) {
-    *out++ = 'T';
-    out = PutDigits(out, p.hour, 2);
-    *out++ = ':';
-    out = PutDigits(out, p.minute, 2);
-    *out++ = ':';
-    out = PutDigits(out, p.second, 2);
-    if (aWithMilliseconds) {
-      *out++ = '.';
-      out = PutDigits(out, p.millisecond, 3);
-    }
-    return std::string(buffer, out);
-  }
+  std::string text;
+  AppendIsoDate(text, p);
+  text += 'T';
+  AppendZeroPadded(text, p.hour, 2);
+  text += ':';
+  AppendZeroPadded(text, p.minute, 2);
+  text += ':';
+  AppendZeroPadded(text, p.second, 2);
   if (aWithMilliseconds) {
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", p.year, p.month,
-                  p.day, p.hour, p.minute, p.second, p.millisecond);
-  } else {
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", p.year, p.month, p.day,
-                  p.hour, p.minute, p.second);
+    text += '.';
+    AppendZeroPadded(text, p.millisecond, 3);
   }
-  return buffer;
+  return text;
 }
 
 DateTime ParseIsoDate(std::string_view aText) {

@@ -104,30 +104,22 @@ void tZQ_LogWriter::Write(tZQ_MessageType aEntryType, std::string_view aMessage)
   if (fileName.empty()) throw Exception("Log filename is empty ");
   const DateTime::Parts now = DateTime::Now().Decode();
   const std::string& ts = fTimeSeparator;
-  // "yyyy-mm-dd hh:nn:ss:zzz" with the regional time separator, written digit by digit.
-  const auto digits = [](std::string& aOut, int aValue, int aWidth) {
-    char buffer[8];
-    for (int i = aWidth - 1; i >= 0; --i) {
-      buffer[i] = static_cast<char>('0' + aValue % 10);
-      aValue /= 10;
-    }
-    aOut.append(buffer, static_cast<std::size_t>(aWidth));
-  };
+  // "yyyy-mm-dd hh:nn:ss:zzz" with the regional time separator.
   std::string line;
   line.reserve(40 + aMessage.size());
-  digits(line, now.year, 4);
+  AppendZeroPadded(line, now.year, 4);
   line += '-';
-  digits(line, now.month, 2);
+  AppendZeroPadded(line, now.month, 2);
   line += '-';
-  digits(line, now.day, 2);
+  AppendZeroPadded(line, now.day, 2);
   line += ' ';
-  digits(line, now.hour, 2);
+  AppendZeroPadded(line, now.hour, 2);
   line += ts;
-  digits(line, now.minute, 2);
+  AppendZeroPadded(line, now.minute, 2);
   line += ts;
-  digits(line, now.second, 2);
+  AppendZeroPadded(line, now.second, 2);
   line += ts;
-  digits(line, now.millisecond, 3);
+  AppendZeroPadded(line, now.millisecond, 3);
   line += aEntryType == let_error ? " - ERROR - " : " - ";
   if (fMaxMessageLength > 0) {
     line += LeftCharacters(aMessage, static_cast<std::size_t>(fMaxMessageLength));

@@ -55,10 +55,7 @@ std::string FormatDecimal(Currency aValue, int aDecimals,
   return out;
 }
 
-namespace {
-
-// aValue with at least aWidth digits, zero-padded in front, as printf's "%0*d" writes it.
-void AppendPadded(std::string& aOut, int aValue, int aWidth) {
+void AppendZeroPadded(std::string& aOut, int aValue, int aWidth) {
   char buffer[16];
   if (aValue < 0) {
     std::snprintf(buffer, sizeof buffer, "%0*d", aWidth, aValue);
@@ -70,8 +67,6 @@ void AppendPadded(std::string& aOut, int aValue, int aWidth) {
   if (digits < aWidth) aOut.append(static_cast<std::size_t>(aWidth - digits), '0');
   aOut.append(buffer, end);
 }
-
-}  // namespace
 
 std::string FormatDatePicture(DateTime aValue, std::string_view aPicture,
                               const platform::RegionalSettings& aRegional) {
@@ -89,7 +84,7 @@ std::string FormatDatePicture(DateTime aValue, std::string_view aPicture,
         if (run == 1)
           out += std::to_string(p.day);
         else if (run == 2)
-          AppendPadded(out, p.day, 2);
+          AppendZeroPadded(out, p.day, 2);
         else if (run == 3)
           out += aRegional.shortDayNames[weekday];
         else
@@ -99,14 +94,14 @@ std::string FormatDatePicture(DateTime aValue, std::string_view aPicture,
         if (run == 1)
           out += std::to_string(p.month);
         else if (run == 2)
-          AppendPadded(out, p.month, 2);
+          AppendZeroPadded(out, p.month, 2);
         else if (run == 3)
           out += aRegional.shortMonthNames[static_cast<std::size_t>(p.month - 1)];
         else
           out += aRegional.longMonthNames[static_cast<std::size_t>(p.month - 1)];
         break;
       case 'y':
-        AppendPadded(out, run <= 2 ? p.year % 100 : p.year, run <= 2 ? 2 : 4);
+        AppendZeroPadded(out, run <= 2 ? p.year % 100 : p.year, run <= 2 ? 2 : 4);
         break;
       case 'h':
       case 'n':
@@ -115,12 +110,12 @@ std::string FormatDatePicture(DateTime aValue, std::string_view aPicture,
         if (run == 1) {
           out += std::to_string(value);
         } else {
-          AppendPadded(out, value, 2);
+          AppendZeroPadded(out, value, 2);
         }
         break;
       }
       case 'z':
-        AppendPadded(out, p.millisecond, run >= 3 ? 3 : 1);
+        AppendZeroPadded(out, p.millisecond, run >= 3 ? 3 : 1);
         break;
       case '/':
         for (std::size_t k = 0; k < run; ++k) out += aRegional.dateSeparator;

@@ -30,6 +30,10 @@ inline std::string CurrencyToPointText(Currency aAmount) {
 std::string FormatDecimal(Currency aValue, int aDecimals,
                           const platform::RegionalSettings& aRegional, bool aGrouping = true);
 
+// Appends aValue with at least aWidth digits, zero-padded in front, as printf's "%0*d" writes
+// it (without printf: this runs for every receipt).
+void AppendZeroPadded(std::string& aOut, int aValue, int aWidth);
+
 // A date and time in a picture (d, dd, ddd, dddd, m, mm, mmm, mmmm, yy, yyyy, h, hh, n, nn, s, ss,
 // zzz; "/" and ":" are the regional date and time separators; quoted text is copied).
 std::string FormatDatePicture(DateTime aValue, std::string_view aPicture,

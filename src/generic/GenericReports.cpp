@@ -1,5 +1,4 @@
 // The driver's own X and Z reports, printed from the totals store of the till.
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,9 +29,9 @@ std::string PadLeft(std::string aText, std::size_t aWidth) {
 
 // At least four digits, zero-padded.
 std::string FourDigits(std::int32_t aNumber) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%04d", static_cast<int>(aNumber));
-  return buffer;
+  std::string text;
+  AppendZeroPadded(text, aNumber, 4);
+  return text;
 }
 
 // The lines of a report document, kept with the text they add up to.
