@@ -39,13 +39,6 @@ class DeviceThroughLibrary : public ::testing::Test {
     return "<r><Handle>" + std::to_string(aHandle) + "</Handle><Parameters>" + aParameters +
            "</Parameters>" + aBody + "</r>";
   }
-  static std::string Between(const std::string& aText, const std::string& aOpen,
-                             const std::string& aClose) {
-    const auto start = aText.find(aOpen);
-    if (start == std::string::npos) return {};
-    const auto end = aText.find(aClose, start);
-    return aText.substr(start + aOpen.size(), end - start - aOpen.size());
-  }
   // The device log, complete once the device is closed.
   std::string Log() const {
     std::ifstream in(fLogFile, std::ios::binary);

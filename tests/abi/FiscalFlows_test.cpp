@@ -16,13 +16,6 @@ std::string ReadFile(const std::string& aPath) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string Between(const std::string& aText, const std::string& aOpen, const std::string& aClose) {
-  const auto start = aText.find(aOpen);
-  if (start == std::string::npos) return "(absent)";
-  const auto end = aText.find(aClose, start);
-  return aText.substr(start + aOpen.size(), end - start - aOpen.size());
-}
-
 const char* const kSale =
     "<Receipt><Type>Sale</Type><Lines><ProductSale><Description>PANE</Description><Quantity>1"
     "</Quantity><Price>2.5</Price><Amount>2.5</Amount><TaxCode>0400</TaxCode></ProductSale>"

@@ -21,13 +21,6 @@ using zqrp::test::RecordingPrinter;
 
 constexpr int kLineLength = 46;
 
-std::string Between(const std::string& aText, const std::string& aOpen, const std::string& aClose) {
-  const auto start = aText.find(aOpen);
-  if (start == std::string::npos) return "(absent)";
-  const auto end = aText.find(aClose, start);
-  return aText.substr(start + aOpen.size(), end - start - aOpen.size());
-}
-
 std::string Trim(const std::string& aText) {
   const auto first = aText.find_first_not_of(' ');
   if (first == std::string::npos) return {};

@@ -13,13 +13,6 @@ namespace {
 
 using zqrp::test::RecordingPrinter;
 
-std::string Between(const std::string& aText, const std::string& aOpen, const std::string& aClose) {
-  const auto start = aText.find(aOpen);
-  if (start == std::string::npos) return {};
-  const auto end = aText.find(aClose, start);
-  return aText.substr(start + aOpen.size(), end - start - aOpen.size());
-}
-
 int OpenGeneric(int aPort, const std::string& aParameters = "<Protocol>escpos</Protocol>") {
   const Result result =
       Call("OPEN", "<r><Driver>ZQRP_GENERIC_10</Driver><LogId>G" + std::to_string(aPort) +

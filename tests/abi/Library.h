@@ -79,6 +79,15 @@ struct Result {
   std::string error;
 };
 Result Call(const char* aExport, const std::string& aXml);
+
+// The text between aOpen and the next aClose (an element's text in a result), or "(absent)".
+inline std::string Between(const std::string& aText, const std::string& aOpen,
+                           const std::string& aClose) {
+  const auto start = aText.find(aOpen);
+  if (start == std::string::npos) return "(absent)";
+  const auto end = aText.find(aClose, start);
+  return aText.substr(start + aOpen.size(), end - start - aOpen.size());
+}
 Result Call(Library& aLibrary, const char* aExport, const std::string& aXml);
 
 }  // namespace zqrp_abi
