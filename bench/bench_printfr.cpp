@@ -4,12 +4,13 @@
 // 100,000 receipts.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -28,6 +29,10 @@ namespace {
 // Receipts are spread over several ports: a connection per receipt, thousands a second, to one
 // port make the kernel reuse client ports still in TIME_WAIT, and some connects then wait for a
 // retransmitted SYN (a second), which a store never sees.
+// The sink polls without sleeping, as a printer is always there to take a job: a sink thread
+// that sleeps between jobs has to be woken on another processor for each connection and each
+// write, and on this virtual machine (no halt polling) those wake-ups cost the sending thread
+// 10-15 us a receipt, which a real printer on the network never charges it.
 class LoopbackSink {
  public:
   explicit LoopbackSink(std::size_t aPorts = 1) {
@@ -42,7 +47,8 @@ class LoopbackSink {
           ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         std::abort();
       }
-      fListeners.push_back({listener, POLLIN, 0});
+      ::fcntl(listener, F_SETFL, O_NONBLOCK);
+      fListeners.push_back(listener);
       fPorts.push_back(ntohs(address.sin_port));
     }
     fThread = std::thread([this] { Run(); });
@@ -50,7 +56,7 @@ class LoopbackSink {
   ~LoopbackSink() {
     fStop = true;
     fThread.join();
-    for (const pollfd& listener : fListeners) ::close(listener.fd);
+    for (const int listener : fListeners) ::close(listener);
   }
   LoopbackSink(const LoopbackSink&) = delete;
   LoopbackSink& operator=(const LoopbackSink&) = delete;
@@ -61,19 +67,19 @@ class LoopbackSink {
   void Run() {
     char buffer[65536];
     while (!fStop) {
-      if (::poll(fListeners.data(), fListeners.size(), 20) <= 0) continue;
-      for (const pollfd& listener : fListeners) {
-        if (!(listener.revents & POLLIN)) continue;
-        const int client = ::accept(listener.fd, nullptr, nullptr);
+      for (const int listener : fListeners) {
+        const int client = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK);
         if (client < 0) continue;
-        while (::read(client, buffer, sizeof buffer) > 0) {
+        while (!fStop) {
+          const ssize_t n = ::read(client, buffer, sizeof buffer);
+          if (n == 0 || (n < 0 && errno != EAGAIN)) break;
         }
         ::close(client);
       }
     }
   }
 
-  std::vector<pollfd> fListeners;
+  std::vector<int> fListeners;
   std::vector<int> fPorts;
   std::atomic<bool> fStop{false};
   std::thread fThread;
