@@ -1,5 +1,6 @@
 #include "base/Exception.h"
 #include "base/TextFunctions.h"
+#include "receipt/FieldReader.h"
 #include "receipt/Receipt.h"
 #include "receipt/krptUtil.h"
 
@@ -12,99 +13,250 @@ using U = krptUtil;
 std::string Str(const kXmlLookup& aNode, const char* aName) {
   return U::GetNodeValueAsString(aNode, aName);
 }
-Currency Amount(const kXmlLookup& aNode, const char* aName) {
-  return U::GetNodeValueAsCurrency(aNode, aName);
-}
 
-// The CustomAttributes child: one entry per element, the name in lower case and the text of
-// the first element of that name.
-void ReadCustomAttributes(const kXmlLookup& aNode, kCustomAttributes& aAttributes) {
-  const pugi::xml_node attributes = aNode.child("CustomAttributes");
-  for (const pugi::xml_node entry : attributes.children()) {
+// The entries of a CustomAttributes element: one per element, the name in lower case and the
+// text of the first element of that name.
+void ReadCustomAttributes(const pugi::xml_node& aAttributes, kCustomAttributes& aEntries) {
+  const kXmlLookup attributes(aAttributes);
+  for (const pugi::xml_node entry : aAttributes.children()) {
     if (entry.type() != pugi::node_element) continue;
-    aAttributes.Append(LowerCase(entry.name()), Str(attributes, entry.name()));
+    aEntries.Append(LowerCase(entry.name()), Str(attributes, entry.name()));
   }
 }
 
-void ReadProduct(const kXmlLookup& n, kReceiptLineProductSale& line) {
-  line.Code = Str(n, "Code");
-  line.Description = Str(n, "Description");
-  line.Quantity = Amount(n, "Quantity");
-  line.UOM = Str(n, "UOM");
-  line.Department = Str(n, "Department");
-  line.TaxCode = Str(n, "TaxCode");
-  line.Price = Amount(n, "Price");
-  line.Amount = Amount(n, "Amount");
-  line.FreeOfCharge = U::GetNodeValueAsBoolean(n, "FreeOfCharge", false);
-  line.Attribute = U::DecodeLineAttribute(Str(n, "Attribute"));
+std::string Text(const pugi::xml_node& aElement, const char* aName) {
+  std::string text;
+  U::ElementAsString(aElement, aName, text);
+  return text;
 }
 
-void ReadPricedItem(const kXmlLookup& n, kReceiptLinePricedItem& line, bool aReadFreeOfCharge) {
-  line.Code = Str(n, "Code");
-  line.Description = Str(n, "Description");
-  line.Department = Str(n, "Department");
-  line.TaxCode = Str(n, "TaxCode");
-  line.Price = Amount(n, "Price");
-  // Redeemed vouchers and gift cards are never free of charge.
-  if (aReadFreeOfCharge) line.FreeOfCharge = U::GetNodeValueAsBoolean(n, "FreeOfCharge", false);
+template <typename T>
+using F = kFieldReaders<T>;
+
+template <typename T>
+void CustomAttributes(T& aTarget, const pugi::xml_node& aElement, const char*) {
+  ReadCustomAttributes(aElement, aTarget.CustomAttributes);
 }
 
-void ReadLine(const kXmlLookup& n, kReceiptLine& aLine) {
+template <typename T>
+void Attribute(T& aTarget, const pugi::xml_node& aElement, const char* aName) {
+  aTarget.Attribute = U::DecodeLineAttribute(Text(aElement, aName));
+}
+template <typename T>
+void NoAttribute(T& aTarget) {
+  aTarget.Attribute = U::DecodeLineAttribute("");
+}
+
+// Product sales and returns; weighted sales add their tare.
+template <typename T>
+constexpr std::array<kField<T>, 11> ProductFields() {
+  using P = kReceiptLineProductSale;
+  return {{{"Code", F<T>::template String<&P::Code>},
+           {"Description", F<T>::template String<&P::Description>},
+           {"Quantity", F<T>::template Amount<&P::Quantity>},
+           {"UOM", F<T>::template String<&P::UOM>},
+           {"Department", F<T>::template String<&P::Department>},
+           {"TaxCode", F<T>::template String<&P::TaxCode>},
+           {"Price", F<T>::template Amount<&P::Price>},
+           {"Amount", F<T>::template Amount<&P::Amount>},
+           {"FreeOfCharge", F<T>::template Boolean<&P::FreeOfCharge>},
+           {"Attribute", Attribute<T>, NoAttribute<T>},
+           {"CustomAttributes", CustomAttributes<T>}}};
+}
+constexpr auto kProductFields = ProductFields<kReceiptLineProductSale>();
+
+constexpr auto kWeightedProductFields = [] {
+  using W = kReceiptLineWeightedProductSale;
+  std::array<kField<W>, 12> fields{};
+  const auto product = ProductFields<W>();
+  for (std::size_t i = 0; i < product.size(); ++i) fields[i] = product[i];
+  fields[product.size()] = {"Tare", F<W>::Amount<&W::Tare>};
+  return fields;
+}();
+
+// Vouchers and gift cards; redeemed ones are never free of charge.
+using PI = kReceiptLinePricedItem;
+constexpr auto kPricedItemFields =
+    std::to_array<kField<PI>>({{"Code", F<PI>::String<&PI::Code>},
+                               {"Description", F<PI>::String<&PI::Description>},
+                               {"Department", F<PI>::String<&PI::Department>},
+                               {"TaxCode", F<PI>::String<&PI::TaxCode>},
+                               {"Price", F<PI>::Amount<&PI::Price>},
+                               {"CustomAttributes", CustomAttributes<PI>},
+                               {"FreeOfCharge", F<PI>::Boolean<&PI::FreeOfCharge>}});
+constexpr auto kRedeemedItemFields = [] {
+  std::array<kField<PI>, 6> fields{};
+  for (std::size_t i = 0; i < fields.size(); ++i) fields[i] = kPricedItemFields[i];
+  return fields;
+}();
+
+using ST = kReceiptLineSubtotal;
+constexpr auto kSubtotalFields = std::to_array<kField<ST>>(
+    {{"Amount", F<ST>::Amount<&ST::Amount>}, {"CustomAttributes", CustomAttributes<ST>}});
+
+using TX = kReceiptLineText;
+constexpr auto kTextFields = std::to_array<kField<TX>>(
+    {{"Description", F<TX>::String<&TX::Description>}, {"CustomAttributes", CustomAttributes<TX>}});
+
+// Discounts and markups by an amount, on an item or on the subtotal.
+using DA = kReceiptLineDiscountAmount;
+constexpr auto kAmountAdjustmentFields =
+    std::to_array<kField<DA>>({{"Amount", F<DA>::Amount<&DA::Amount>},
+                               {"Description", F<DA>::String<&DA::Description>},
+                               {"CustomAttributes", CustomAttributes<DA>}});
+
+// Discounts and markups by a percentage, on an item or on the subtotal.
+using DP = kReceiptLineDiscountPercentage;
+constexpr auto kPercentageAdjustmentFields =
+    std::to_array<kField<DP>>({{"Percentage", F<DP>::Amount<&DP::Percentage>},
+                               {"Amount", F<DP>::Amount<&DP::Amount>},
+                               {"Description", F<DP>::String<&DP::Description>},
+                               {"CustomAttributes", CustomAttributes<DP>}});
+
+using CA = kReceiptLineCollectAmount;
+constexpr auto kCollectAmountFields =
+    std::to_array<kField<CA>>({{"Description", F<CA>::String<&CA::Description>},
+                               {"Department", F<CA>::String<&CA::Department>},
+                               {"TaxCode", F<CA>::String<&CA::TaxCode>},
+                               {"Amount", F<CA>::Amount<&CA::Amount>},
+                               {"CustomAttributes", CustomAttributes<CA>}});
+
+void ReadLine(const pugi::xml_node& n, kReceiptLine& aLine) {
   switch (aLine.LineType) {
     case rlt_ProductSale:
     case rlt_ProductReturn:
-      ReadProduct(n, static_cast<kReceiptLineProductSale&>(aLine));
+      ReadFields(n, kProductFields, static_cast<kReceiptLineProductSale&>(aLine));
       break;
-    case rlt_WeightedProductSale: {
-      auto& line = static_cast<kReceiptLineWeightedProductSale&>(aLine);
-      ReadProduct(n, line);
-      line.Tare = Amount(n, "Tare");
+    case rlt_WeightedProductSale:
+      ReadFields(n, kWeightedProductFields, static_cast<kReceiptLineWeightedProductSale&>(aLine));
       break;
-    }
     case rlt_VoucherSale:
     case rlt_GiftCardSale:
-      ReadPricedItem(n, static_cast<kReceiptLinePricedItem&>(aLine), true);
+      ReadFields(n, kPricedItemFields, static_cast<PI&>(aLine));
       break;
     case rlt_VoucherRedeem:
     case rlt_GiftCardRedeem:
-      ReadPricedItem(n, static_cast<kReceiptLinePricedItem&>(aLine), false);
+      ReadFields(n, kRedeemedItemFields, static_cast<PI&>(aLine));
       break;
     case rlt_SubTotal:
-      static_cast<kReceiptLineSubtotal&>(aLine).Amount = Amount(n, "Amount");
+      ReadFields(n, kSubtotalFields, static_cast<ST&>(aLine));
       break;
     case rlt_Text:
-      static_cast<kReceiptLineText&>(aLine).Description = Str(n, "Description");
+      ReadFields(n, kTextFields, static_cast<TX&>(aLine));
       break;
     case rlt_DiscountAmount:
     case rlt_DiscountAmountOnSubtotal:
     case rlt_MarkupAmount:
-    case rlt_MarkupAmountOnSubtotal: {
-      auto& line = static_cast<kReceiptLineDiscountAmount&>(aLine);
-      line.Amount = Amount(n, "Amount");
-      line.Description = Str(n, "Description");
+    case rlt_MarkupAmountOnSubtotal:
+      ReadFields(n, kAmountAdjustmentFields, static_cast<DA&>(aLine));
       break;
-    }
     case rlt_DiscountPercentage:
     case rlt_DiscountPercentageOnSubTotal:
     case rlt_MarkupPercentage:
-    case rlt_MarkupPercentageOnSubTotal: {
-      auto& line = static_cast<kReceiptLineDiscountPercentage&>(aLine);
-      line.Percentage = Amount(n, "Percentage");
-      line.Amount = Amount(n, "Amount");
-      line.Description = Str(n, "Description");
+    case rlt_MarkupPercentageOnSubTotal:
+      ReadFields(n, kPercentageAdjustmentFields, static_cast<DP&>(aLine));
       break;
-    }
-    case rlt_CollectAmount: {
-      auto& line = static_cast<kReceiptLineCollectAmount&>(aLine);
-      line.Description = Str(n, "Description");
-      line.Department = Str(n, "Department");
-      line.TaxCode = Str(n, "TaxCode");
-      line.Amount = Amount(n, "Amount");
+    case rlt_CollectAmount:
+      ReadFields(n, kCollectAmountFields, static_cast<CA&>(aLine));
       break;
-    }
   }
-  ReadCustomAttributes(n, aLine.CustomAttributes);
 }
+
+using TL = kReceiptTaxLine;
+constexpr auto kTaxFields =
+    std::to_array<kField<TL>>({{"Type",
+                                [](TL& aTax, const pugi::xml_node& aElement, const char* aName) {
+                                  aTax.TaxType = U::DecodeTaxType(Text(aElement, aName));
+                                },
+                                [](TL& aTax) { aTax.TaxType = U::DecodeTaxType(""); }},
+                               {"Code", F<TL>::String<&TL::TaxCode>},
+                               {"Description", F<TL>::String<&TL::TaxDescription>},
+                               {"Rate", F<TL>::Amount<&TL::TaxRate>},
+                               {"TaxableAmount", F<TL>::Amount<&TL::TaxableAmount>},
+                               {"TaxAmount", F<TL>::Amount<&TL::TaxAmount>},
+                               {"TotalAmount", F<TL>::Amount<&TL::TotalAmount>},
+                               {"CustomAttributes", CustomAttributes<TL>}});
+
+using PL = kReceiptPaymentLine;
+constexpr auto kPaymentFields = std::to_array<kField<PL>>(
+    {{"Type",
+      [](PL& aPayment, const pugi::xml_node& aElement, const char* aName) {
+        aPayment.PaymentType = U::DecodePaymentType(Text(aElement, aName));
+      },
+      [](PL& aPayment) { aPayment.PaymentType = U::DecodePaymentType(""); }},
+     {"Description", F<PL>::String<&PL::Description>},
+     {"Amount", F<PL>::Amount<&PL::Amount>},
+     {"Currency", F<PL>::String<&PL::Currency>},
+     {"Quantity", F<PL>::Amount<&PL::Quantity>},
+     {"UnitPrice", F<PL>::Amount<&PL::UnitPrice>},
+     {"CustomAttributes", CustomAttributes<PL>}});
+
+// The values of the receipt element itself.
+using R = kReceipt;
+constexpr auto kReceiptFields = std::to_array<kField<R>>({
+    {"Layout", F<R>::String<&R::Layout>},
+    {"DateTime", F<R>::DateTime<&R::ReceiptDateTime>},
+    // Without a business date, the receipt's own date is the business date.
+    {"BusinessDate", F<R>::DateTime<&R::BusinessDate>,
+     [](R& aReceipt) { aReceipt.BusinessDate = aReceipt.ReceiptDateTime; }},
+    {"Type",
+     [](R& aReceipt, const pugi::xml_node& aElement, const char* aName) {
+       aReceipt.ReceiptType = U::DecodeReceiptType(Text(aElement, aName));
+     },
+     [](R& aReceipt) { aReceipt.ReceiptType = U::DecodeReceiptType(""); }},
+    {"SubType", F<R>::String<&R::ReceiptSubtype>},
+    {"ReceiptTypeDescription", F<R>::String<&R::ReceiptTypeDescription>},
+    {"ExternalReference", F<R>::String<&R::ExternalReference>},
+    {"StoreCode", F<R>::String<&R::StoreCode>},
+    {"StoreAddress", F<R>::String<&R::StoreAddress>},
+    {"StoreZipCode", F<R>::String<&R::StoreZipCode>},
+    {"StoreCity", F<R>::String<&R::StoreCity>},
+    {"TillCode", F<R>::String<&R::TillCode>},
+    {"Number", F<R>::String<&R::ReceiptNumber>},
+    {"ZReportNumber", F<R>::String<&R::ReceiptZReportNumber>},
+    {"DeviceSerialNumber", F<R>::String<&R::DeviceSerialNumber>},
+    {"InvoiceNumber", F<R>::String<&R::InvoiceNumber>},
+    {"InvoiceDateTime", F<R>::DateTime<&R::InvoiceDateTime>},
+    {"TotalAmount", F<R>::Amount<&R::TotalAmount>},
+    {"TipAmount", F<R>::Amount<&R::TipAmount>},
+    {"CountryCode", F<R>::String<&R::CountryCode>},
+    {"FiscalAreaCode", F<R>::String<&R::FiscalAreaCode>},
+    {"CompanyCode", F<R>::String<&R::CompanyCode>},
+    {"CompanyTaxCode", F<R>::String<&R::CompanyTaxCode>},
+    {"OperatorCode", F<R>::String<&R::OperatorCode>},
+    {"ReceiptBarcode", F<R>::String<&R::ReceiptBarcode>},
+    {"CurrencyCode", F<R>::String<&R::CurrencyCode>},
+    {"CustomerCode", F<R>::String<&R::CustomerCode>},
+    {"CustomerCard", F<R>::String<&R::CustomerCard>},
+    {"CustomerBusinessName", F<R>::String<&R::CustomerBusinessName>},
+    {"CustomerName", F<R>::String<&R::CustomerName>},
+    {"CustomerSurname", F<R>::String<&R::CustomerSurname>},
+    {"CustomerAddress", F<R>::String<&R::CustomerAddress>},
+    {"CustomerZIPCode", F<R>::String<&R::CustomerZipCode>},
+    {"CustomerCity", F<R>::String<&R::CustomerCity>},
+    {"CustomerProvince", F<R>::String<&R::CustomerProvince>},
+    {"CustomerCountry", F<R>::String<&R::CustomerCountry>},
+    {"CustomerCountryDescription", F<R>::String<&R::CustomerCountryDescription>},
+    {"CustomerTaxCode", F<R>::String<&R::CustomerTaxCode>},
+    {"CustomerFiscalCode", F<R>::String<&R::CustomerFiscalCode>},
+    {"CustomerIdType",
+     [](R& aReceipt, const pugi::xml_node& aElement, const char* aName) {
+       aReceipt.CustomerIdType = U::DecodeCustomerIdType(Text(aElement, aName));
+     },
+     [](R& aReceipt) { aReceipt.CustomerIdType = U::DecodeCustomerIdType(""); }},
+    {"CustomerIdNumber", F<R>::String<&R::CustomerIdNumber>},
+    {"CustomerIdCountry", F<R>::String<&R::CustomerIdCountry>},
+    {"CustomerIdEmail", F<R>::String<&R::CustomerEmail>},
+    {"CustomerMobileNumber", F<R>::String<&R::CustomerMobileNumber>},
+    {"CustomerDateOfBirth", F<R>::Date<&R::CustomerDateOfBirth>},
+    {"LotteryIdCode", F<R>::String<&R::LotteryIdCode>},
+    {"ToBeInvoiced", F<R>::Boolean<&R::ToBeInvoiced>, F<R>::Set<&R::ToBeInvoiced, false>},
+    {"SendByEmail", F<R>::Boolean<&R::SendByEmail>, F<R>::Set<&R::SendByEmail, false>},
+    {"EmailReference", F<R>::String<&R::EmailReference>},
+    {"EmailRecipients", F<R>::String<&R::EmailRecipients>},
+    {"PrintReceipt", F<R>::Boolean<&R::PrintReceipt>, F<R>::Set<&R::PrintReceipt, true>},
+    {"IsReprint", F<R>::Boolean<&R::IsReprint>, F<R>::Set<&R::IsReprint, false>},
+});
 
 // Barcode, Text and Image children of a message list; other elements are skipped.
 void ReadMessages(kReceipt& aReceipt, const pugi::xml_node& aList, kReceiptMessageLines& aLines) {
@@ -140,66 +292,12 @@ void kReceipt::Deserialize(const pugi::xml_document& aXmlDocument) {
   const pugi::xml_node receipt =
       std::string_view(root.name()) == "Receipt" ? root : root.child("Receipt");
   if (!receipt) throw Exception("Receipt node not found");
-  const kXmlLookup r = kXmlLookup::Indexed(receipt);
-
-  Layout = Str(r, "Layout");
+  ReadFields(receipt, kReceiptFields, *this);
   DefaultLayout = Layout.empty();
   if (DefaultLayout) Layout = "DocumentLayout";
-  BusinessDate =
-      U::GetNodeValueAsDateTime(r, r.child("BusinessDate") ? "BusinessDate" : "DateTime");
-  ReceiptType = U::DecodeReceiptType(Str(r, "Type"));
-  ReceiptSubtype = Str(r, "SubType");
-  ReceiptTypeDescription = Str(r, "ReceiptTypeDescription");
-  ExternalReference = Str(r, "ExternalReference");
-  StoreCode = Str(r, "StoreCode");
-  StoreAddress = Str(r, "StoreAddress");
-  StoreZipCode = Str(r, "StoreZipCode");
-  StoreCity = Str(r, "StoreCity");
-  TillCode = Str(r, "TillCode");
-  ReceiptNumber = Str(r, "Number");
-  ReceiptDateTime = U::GetNodeValueAsDateTime(r, "DateTime");
-  ReceiptZReportNumber = Str(r, "ZReportNumber");
-  DeviceSerialNumber = Str(r, "DeviceSerialNumber");
-  InvoiceNumber = Str(r, "InvoiceNumber");
-  InvoiceDateTime = U::GetNodeValueAsDateTime(r, "InvoiceDateTime");
-  TotalAmount = Amount(r, "TotalAmount");
-  TipAmount = Amount(r, "TipAmount");
-  CountryCode = Str(r, "CountryCode");
-  FiscalAreaCode = Str(r, "FiscalAreaCode");
-  CompanyCode = Str(r, "CompanyCode");
-  CompanyTaxCode = Str(r, "CompanyTaxCode");
-  OperatorCode = Str(r, "OperatorCode");
-  ReceiptBarcode = Str(r, "ReceiptBarcode");
-  CurrencyCode = Str(r, "CurrencyCode");
-  CustomerCode = Str(r, "CustomerCode");
-  CustomerCard = Str(r, "CustomerCard");
-  CustomerBusinessName = Str(r, "CustomerBusinessName");
-  CustomerName = Str(r, "CustomerName");
-  CustomerSurname = Str(r, "CustomerSurname");
-  CustomerAddress = Str(r, "CustomerAddress");
-  CustomerZipCode = Str(r, "CustomerZIPCode");
-  if (CustomerZipCode.empty()) CustomerZipCode = Str(r, "CustomerZipCode");
-  CustomerCity = Str(r, "CustomerCity");
-  CustomerProvince = Str(r, "CustomerProvince");
-  CustomerCountry = Str(r, "CustomerCountry");
-  CustomerCountryDescription = Str(r, "CustomerCountryDescription");
-  CustomerTaxCode = Str(r, "CustomerTaxCode");
-  CustomerFiscalCode = Str(r, "CustomerFiscalCode");
-  CustomerIdType = U::DecodeCustomerIdType(Str(r, "CustomerIdType"));
-  CustomerIdNumber = Str(r, "CustomerIdNumber");
-  CustomerIdCountry = Str(r, "CustomerIdCountry");
-  CustomerEmail = Str(r, "CustomerIdEmail");
-  CustomerMobileNumber = Str(r, "CustomerMobileNumber");
-  CustomerDateOfBirth = U::GetNodeValueAsDate(r, "CustomerDateOfBirth");
-  LotteryIdCode = Str(r, "LotteryIdCode");
-  ToBeInvoiced = U::GetNodeValueAsBoolean(r, "ToBeInvoiced", false);
-  SendByEmail = U::GetNodeValueAsBoolean(r, "SendByEmail", false);
-  EmailReference = Str(r, "EmailReference");
-  EmailRecipients = Str(r, "EmailRecipients");
-  PrintReceipt = U::GetNodeValueAsBoolean(r, "PrintReceipt", true);
-  IsReprint = U::GetNodeValueAsBoolean(r, "IsReprint", false);
+  if (CustomerZipCode.empty()) CustomerZipCode = Str(receipt, "CustomerZipCode");
 
-  if (const pugi::xml_node reference = r.child("References").child("OriginalReceipt")) {
+  if (const pugi::xml_node reference = receipt.child("References").child("OriginalReceipt")) {
     const kXmlLookup o = kXmlLookup::Indexed(reference);
     OriginalReceipt.ReceiptDateTime = U::GetNodeValueAsDateTime(o, "ReceiptDateTime");
     OriginalReceipt.ReceiptNumber = Str(o, "ReceiptNumber");
@@ -213,52 +311,37 @@ void kReceipt::Deserialize(const pugi::xml_document& aXmlDocument) {
     OriginalReceipt.InvoiceDateTime = U::GetNodeValueAsDateTime(o, "InvoiceDateTime");
   }
 
-  for (const pugi::xml_node header : r.child("Headers").children()) {
+  for (const pugi::xml_node header : receipt.child("Headers").children()) {
     if (header.type() == pugi::node_element) Headers.push_back(U::GetElementText(header));
   }
 
-  const pugi::xml_node lines = r.child("Lines");
+  const pugi::xml_node lines = receipt.child("Lines");
   if (!lines) throw Exception("Unable to find Lines node ");
   for (const pugi::xml_node n : lines.children()) {
     if (n.type() != pugi::node_element) continue;
     auto line = CreateReceiptLine(this, U::DecodeLineType(n.name()));
-    ReadLine(kXmlLookup::Indexed(n), *line);
+    ReadLine(n, *line);
     Lines.push_back(std::move(line));
   }
 
-  const pugi::xml_node taxes = r.child("Taxes");
+  const pugi::xml_node taxes = receipt.child("Taxes");
   if (!taxes) throw Exception("Unable to find Taxes node ");
   for (const pugi::xml_node element : taxes.children("Tax")) {
-    const kXmlLookup n = kXmlLookup::Indexed(element);
     auto tax = std::make_unique<kReceiptTaxLine>(this);
-    tax->TaxType = U::DecodeTaxType(Str(n, "Type"));
-    tax->TaxCode = Str(n, "Code");
-    tax->TaxDescription = Str(n, "Description");
-    tax->TaxRate = Amount(n, "Rate");
-    tax->TaxableAmount = Amount(n, "TaxableAmount");
-    tax->TaxAmount = Amount(n, "TaxAmount");
-    tax->TotalAmount = Amount(n, "TotalAmount");
-    ReadCustomAttributes(n, tax->CustomAttributes);
+    ReadFields(element, kTaxFields, *tax);
     Taxes.push_back(std::move(tax));
   }
 
-  const pugi::xml_node payments = r.child("Payments");
+  const pugi::xml_node payments = receipt.child("Payments");
   if (!payments) throw Exception("Unable to find Payments node ");
   for (const pugi::xml_node element : payments.children("Payment")) {
-    const kXmlLookup n = kXmlLookup::Indexed(element);
     auto payment = std::make_unique<kReceiptPaymentLine>(this);
-    payment->PaymentType = U::DecodePaymentType(Str(n, "Type"));
-    payment->Description = Str(n, "Description");
-    payment->Amount = Amount(n, "Amount");
-    payment->Currency = Str(n, "Currency");
-    payment->Quantity = Amount(n, "Quantity");
-    payment->UnitPrice = Amount(n, "UnitPrice");
-    ReadCustomAttributes(n, payment->CustomAttributes);
+    ReadFields(element, kPaymentFields, *payment);
     PaymentLines.push_back(std::move(payment));
   }
 
-  ReadMessages(*this, r.child("TrailerMessages"), TrailerMessages);
-  ReadMessages(*this, r.child("LeaderLines"), LeaderLines);
+  ReadMessages(*this, receipt.child("TrailerMessages"), TrailerMessages);
+  ReadMessages(*this, receipt.child("LeaderLines"), LeaderLines);
 }
 
 }  // namespace zqrp

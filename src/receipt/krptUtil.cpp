@@ -13,16 +13,15 @@ namespace zqrp {
 
 namespace {
 
-// The ordinal whose text equals the lower-cased input; raises aMessage (with "%s" replaced by
+// The ordinal whose text equals the input in any case; raises aMessage (with "%s" replaced by
 // the lower-cased input) when none does.
 template <typename Enum, std::size_t N>
 Enum Decode(std::string_view aText, const std::array<const char*, N>& aTexts,
             const char* aMessage) {
-  const std::string lower = LowerCase(aText);
   for (std::size_t i = 0; i < N; ++i) {
-    if (lower == aTexts[i]) return static_cast<Enum>(i);
+    if (SameText(aText, aTexts[i])) return static_cast<Enum>(i);
   }
-  throw Exception(ReplaceAll(aMessage, "%s", lower));
+  throw Exception(ReplaceAll(aMessage, "%s", LowerCase(aText)));
 }
 
 template <std::size_t N>
@@ -75,51 +74,28 @@ constexpr std::array<const char*, 5> kEJReportTypes = {"zreport", "fiscalreceipt
 constexpr std::array<const char*, 2> kEJDestinations = {"printer", "memory"};
 constexpr std::array<const char*, 1> kEJRequestTypes = {"xml"};
 
-// The text of the first child element aName: absent → nullopt-like flag; raises the cause
-// "element content" when it holds elements.
-struct ChildText {
-  bool present = false;
-  bool hasText = false;
-  std::string text;
-};
-
-// Appends the text of an element; false when it holds child elements.
-bool AppendText(const pugi::xml_node& aElement, std::string& aText, bool& aHasText) {
-  // The usual case: one text node.
-  const pugi::xml_node first = aElement.first_child();
-  if (first && !first.next_sibling() && first.type() == pugi::node_pcdata) {
-    aText += first.value();
-    aHasText = true;
-    return true;
-  }
-  for (const pugi::xml_node part : aElement.children()) {
-    if (part.type() == pugi::node_element) return false;
-    if (part.type() == pugi::node_pcdata || part.type() == pugi::node_cdata) {
-      aText += part.value();
-      aHasText = true;
-    }
-  }
-  return true;
-}
-
 constexpr const char* kElementContent = "The element holds child elements instead of text";
-
-ChildText ReadChild(const kXmlLookup& aParent, const char* aName, const char* aKind) {
-  ChildText result;
-  const pugi::xml_node child = aParent.child(aName);
-  if (!child) return result;
-  result.present = true;
-  if (!AppendText(child, result.text, result.hasText)) {
-    throw Exception(std::string("Error in processing node ") + aName + " as " + aKind + ".\r\n" +
-                    kElementContent);
-  }
-  result.hasText = result.hasText && !result.text.empty();
-  return result;
-}
 
 [[noreturn]] void Fail(const char* aName, const char* aKind, const std::string& aCause) {
   throw Exception(std::string("Error in processing node ") + aName + " as " + aKind + ".\r\n" +
                   aCause);
+}
+
+// The text of an element: the single text node it usually holds, without a copy, or its text
+// and CDATA parts joined in aJoined. Raises the reader's error (aName as aKind) when the element
+// holds elements.
+std::string_view TextOf(const pugi::xml_node& aElement, const char* aName, const char* aKind,
+                        std::string& aJoined) {
+  const pugi::xml_node first = aElement.first_child();
+  if (!first) return {};
+  if (!first.next_sibling() && first.type() == pugi::node_pcdata) return first.value();
+  for (const pugi::xml_node part : aElement.children()) {
+    if (part.type() == pugi::node_element) Fail(aName, aKind, kElementContent);
+    if (part.type() == pugi::node_pcdata || part.type() == pugi::node_cdata) {
+      aJoined += part.value();
+    }
+  }
+  return aJoined;
 }
 
 // Walks the subtree without recursion, so that deeply nested input cannot exhaust the stack.
@@ -246,9 +222,8 @@ zqEJFilesRequestType krptUtil::DecodeEJRequestType(std::string_view aText) {
 }
 
 bool krptUtil::TryTextToBoolean(std::string_view aText, bool& aValue) {
-  const std::string lower = LowerCase(aText);
-  if (lower == "true") return aValue = true, true;
-  if (lower == "false") return aValue = false, true;
+  if (SameText(aText, "true")) return aValue = true, true;
+  if (SameText(aText, "false")) return aValue = false, true;
   Currency number = 0;
   if (!aText.empty() && TryParseCurrency(aText, number)) return aValue = number != 0, true;
   return false;
@@ -275,65 +250,104 @@ std::int32_t krptUtil::TextToInteger(std::string_view aText) {
   return value;
 }
 
-std::string krptUtil::GetNodeValueAsString(const kXmlLookup& aParent, const char* aName) {
-  return ReadChild(aParent, aName, "string").text;
+void krptUtil::ElementAsString(const pugi::xml_node& aElement, const char* aName,
+                               std::string& aValue) {
+  std::string joined;
+  const std::string_view text = TextOf(aElement, aName, "string", joined);
+  if (text.data() == joined.data()) {
+    aValue = std::move(joined);
+  } else {
+    aValue.assign(text);
+  }
 }
 
-bool krptUtil::GetNodeValueAsBoolean(const kXmlLookup& aParent, const char* aName,
-                                     bool aDefaultValue) {
-  const ChildText child = ReadChild(aParent, aName, "boolean");
-  if (!child.present) return aDefaultValue;
+bool krptUtil::ElementAsBoolean(const pugi::xml_node& aElement, const char* aName) {
+  std::string joined;
+  const std::string_view text = TextOf(aElement, aName, "boolean", joined);
   bool value = false;
-  if (!TryTextToBoolean(child.text, value)) {
-    Fail(aName, "boolean", "'" + child.text + "' is not a valid boolean value");
+  if (!TryTextToBoolean(text, value)) {
+    Fail(aName, "boolean", "'" + std::string(text) + "' is not a valid boolean value");
   }
   return value;
 }
 
-std::int32_t krptUtil::GetNodeValueAsInteger(const kXmlLookup& aParent, const char* aName) {
-  const ChildText child = ReadChild(aParent, aName, "integer");
-  if (!child.hasText) return 0;
+std::int32_t krptUtil::ElementAsInteger(const pugi::xml_node& aElement, const char* aName) {
+  std::string joined;
+  const std::string_view text = TextOf(aElement, aName, "integer", joined);
+  if (text.empty()) return 0;
   std::int32_t value = 0;
-  if (!TryTextToInteger(child.text, value)) {
-    Fail(aName, "integer", "'" + child.text + "' is not a valid integer value");
+  if (!TryTextToInteger(text, value)) {
+    Fail(aName, "integer", "'" + std::string(text) + "' is not a valid integer value");
   }
   return value;
 }
 
-Currency krptUtil::GetNodeValueAsCurrency(const kXmlLookup& aParent, const char* aName) {
-  const ChildText child = ReadChild(aParent, aName, "currency");
-  if (!child.hasText) return 0;
+Currency krptUtil::ElementAsCurrency(const pugi::xml_node& aElement, const char* aName) {
+  std::string joined;
+  const std::string_view text = TextOf(aElement, aName, "currency", joined);
+  if (text.empty()) return 0;
   Currency value = 0;
-  if (!TryParseCurrency(child.text, value)) {
-    Fail(aName, "currency", "'" + child.text + "' is not a valid currency value");
+  if (!TryParseCurrency(text, value)) {
+    Fail(aName, "currency", "'" + std::string(text) + "' is not a valid currency value");
   }
   return value;
 }
 
-DateTime krptUtil::GetNodeValueAsDate(const kXmlLookup& aParent, const char* aName) {
-  const ChildText child = ReadChild(aParent, aName, "date");
-  if (!child.present) return {};
+DateTime krptUtil::ElementAsDate(const pugi::xml_node& aElement, const char* aName) {
+  std::string joined;
+  const std::string_view text = TextOf(aElement, aName, "date", joined);
   try {
-    return ParseIsoDate(child.text);
+    return ParseIsoDate(text);
   } catch (const Exception& e) {
     Fail(aName, "date", e.what());
   }
 }
 
-DateTime krptUtil::GetNodeValueAsDateTime(const kXmlLookup& aParent, const char* aName) {
-  const ChildText child = ReadChild(aParent, aName, "datetime");
-  if (!child.present) return {};
+DateTime krptUtil::ElementAsDateTime(const pugi::xml_node& aElement, const char* aName) {
+  std::string joined;
+  const std::string_view text = TextOf(aElement, aName, "datetime", joined);
   try {
-    return ParseIsoDateTime(child.text);
+    return ParseIsoDateTime(text);
   } catch (const Exception& e) {
     Fail(aName, "datetime", e.what());
   }
 }
 
+std::string krptUtil::GetNodeValueAsString(const kXmlLookup& aParent, const char* aName) {
+  std::string value;
+  if (const pugi::xml_node child = aParent.child(aName)) ElementAsString(child, aName, value);
+  return value;
+}
+
+bool krptUtil::GetNodeValueAsBoolean(const kXmlLookup& aParent, const char* aName,
+                                     bool aDefaultValue) {
+  const pugi::xml_node child = aParent.child(aName);
+  return child ? ElementAsBoolean(child, aName) : aDefaultValue;
+}
+
+std::int32_t krptUtil::GetNodeValueAsInteger(const kXmlLookup& aParent, const char* aName) {
+  const pugi::xml_node child = aParent.child(aName);
+  return child ? ElementAsInteger(child, aName) : 0;
+}
+
+Currency krptUtil::GetNodeValueAsCurrency(const kXmlLookup& aParent, const char* aName) {
+  const pugi::xml_node child = aParent.child(aName);
+  return child ? ElementAsCurrency(child, aName) : 0;
+}
+
+DateTime krptUtil::GetNodeValueAsDate(const kXmlLookup& aParent, const char* aName) {
+  const pugi::xml_node child = aParent.child(aName);
+  return child ? ElementAsDate(child, aName) : DateTime{};
+}
+
+DateTime krptUtil::GetNodeValueAsDateTime(const kXmlLookup& aParent, const char* aName) {
+  const pugi::xml_node child = aParent.child(aName);
+  return child ? ElementAsDateTime(child, aName) : DateTime{};
+}
+
 std::string krptUtil::GetElementText(const pugi::xml_node& aElement) {
   std::string text;
-  bool hasText = false;
-  if (!AppendText(aElement, text, hasText)) Fail(aElement.name(), "string", kElementContent);
+  ElementAsString(aElement, aElement.name(), text);
   return text;
 }
 

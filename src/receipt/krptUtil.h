@@ -57,6 +57,17 @@ class krptUtil {
   static DateTime GetNodeValueAsDate(const kXmlLookup& aParent, const char* aName);
   static DateTime GetNodeValueAsDateTime(const kXmlLookup& aParent, const char* aName);
 
+  // Readers of the text of an element the caller has found; aName names it in the errors
+  // (text holding elements, a value that is not of the kind). Empty text reads as 0 for numbers
+  // and amounts; booleans and dates must be valid.
+  static void ElementAsString(const pugi::xml_node& aElement, const char* aName,
+                              std::string& aValue);
+  static bool ElementAsBoolean(const pugi::xml_node& aElement, const char* aName);
+  static std::int32_t ElementAsInteger(const pugi::xml_node& aElement, const char* aName);
+  static Currency ElementAsCurrency(const pugi::xml_node& aElement, const char* aName);
+  static DateTime ElementAsDate(const pugi::xml_node& aElement, const char* aName);
+  static DateTime ElementAsDateTime(const pugi::xml_node& aElement, const char* aName);
+
   // The text of an element; raises the string reader's error when it holds elements.
   static std::string GetElementText(const pugi::xml_node& aElement);
 

@@ -214,6 +214,25 @@ TEST(kReceiptRead, Failures) {
   for (const Case& c : cases) EXPECT_EQ(ReadError(c.xml), c.message) << c.xml;
 }
 
+// The first element of a name is the value; later ones are not read, even when malformed.
+TEST(kReceiptRead, RepeatedElements) {
+  const auto r = ReadReceipt(
+      "<Receipt><Type>Refund</Type><Type>Bogus</Type><Number>7</Number><Number><b/></Number>"
+      "<Lines><ProductSale><Amount>1.5</Amount><Amount>x</Amount><Attribute>Product</Attribute>"
+      "<Attribute>Other</Attribute></ProductSale></Lines><Taxes><Tax><Type>VAT</Type><Rate>22</"
+      "Rate><Rate>y</Rate>"
+      "</Tax></Taxes><Payments><Payment><Type>Cash</Type><Type>Nope</Type></Payment></Payments>"
+      "<PrintReceipt>false</PrintReceipt><PrintReceipt>maybe</PrintReceipt></Receipt>");
+  EXPECT_EQ(r->ReceiptType, rt_Refund);
+  EXPECT_EQ(r->ReceiptNumber, "7");
+  EXPECT_FALSE(r->PrintReceipt);
+  const auto& sale = static_cast<const kReceiptLineProductSale&>(*r->Lines.at(0));
+  EXPECT_EQ(sale.Amount, 15000);
+  EXPECT_EQ(sale.Attribute, rla_Product);
+  EXPECT_EQ(r->Taxes.at(0)->TaxRate, 220000);
+  EXPECT_EQ(r->PaymentLines.at(0)->PaymentType, rpt_Cash);
+}
+
 TEST(kReceiptRead, ManyLinesAndDeepNesting) {
   std::string lines;
   lines.reserve(100000 * 40);
