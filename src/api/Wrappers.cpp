@@ -1,6 +1,8 @@
 #include "api/Wrappers.h"
 
+#include <cstring>
 #include <map>
+#include <string_view>
 
 #include "api/Registry.h"
 #include "base/Exception.h"
@@ -11,6 +13,12 @@
 namespace zqrp {
 
 namespace {
+
+// Whether a request may hold a CP element. memmem, not std::string::find: find stops at every
+// '<' of the request, hundreds in a receipt.
+bool MayNameCodePage(std::string_view aXml) {
+  return ::memmem(aXml.data(), aXml.size(), "<CP", 3) != nullptr;
+}
 
 constexpr const char* kGreekDeclaration = "<?xml version=\"1.0\" encoding=\"ISO-8859-7\"?>";
 
@@ -186,7 +194,7 @@ std::unique_ptr<kFiscalPrinterWrapper> kFiscalPrinterWrapper::Create(const Expor
 const std::string& kFiscalPrinterWrapper::ConvertRequest(const std::string& aXml,
                                                          std::string& aConverted) const {
   // Most requests name no code page: they are used as they are.
-  if (!fInfo.fCodePageConversion || aXml.find("<CP") == std::string::npos) return aXml;
+  if (!fInfo.fCodePageConversion || !MayNameCodePage(aXml)) return aXml;
   aConverted = ApplyRequestCodePage(aXml, platform::Settings::Current().ansiCodePage);
   return aConverted;
 }
@@ -211,7 +219,7 @@ std::shared_ptr<kFiscalPrinterDevice> kFiscalPrinterWrapper::GetDevice(bool aMay
 
 std::string ApplyRequestCodePage(const std::string& aXml, int aAnsiCodePage) {
   // Most requests name no code page: skip the extra parse when no CP element can be present.
-  if (aXml.find("<CP") == std::string::npos) return aXml;
+  if (!MayNameCodePage(aXml)) return aXml;
   const auto document = ParseXmlDocument(aXml);
   const pugi::xml_node root = document->document_element();
   const pugi::xml_node cp = root.child("Parameters").child("CP");
