@@ -1,11 +1,11 @@
 #include "api/Wrappers.h"
 
-#include <cstring>
 #include <map>
 #include <string_view>
 
 #include "api/Registry.h"
 #include "base/Exception.h"
+#include "base/TextFunctions.h"
 #include "base/Xml.h"
 #include "platform/Settings.h"
 #include "receipt/krptUtil.h"
@@ -14,10 +14,10 @@ namespace zqrp {
 
 namespace {
 
-// Whether a request may hold a CP element. memmem, not std::string::find: find stops at every
-// '<' of the request, hundreds in a receipt.
+// Whether a request may hold a CP element (std::string::find would stop at each of the hundreds
+// of '<' of a receipt).
 bool MayNameCodePage(std::string_view aXml) {
-  return ::memmem(aXml.data(), aXml.size(), "<CP", 3) != nullptr;
+  return ContainsText(aXml, "<CP");
 }
 
 constexpr const char* kGreekDeclaration = "<?xml version=\"1.0\" encoding=\"ISO-8859-7\"?>";

@@ -160,6 +160,37 @@ std::string UpperCase(std::string_view aText) {
   return out;
 }
 
+bool ContainsText(std::string_view aText, std::string_view aPart) {
+  if (aPart.size() < 3) return aText.find(aPart) != std::string_view::npos;
+  if (aText.size() < aPart.size()) return false;
+  using Bytes = char __attribute__((vector_size(16)));
+  const char* text = aText.data();
+  const std::size_t last = aText.size() - aPart.size();  // the last place aPart can start
+  std::size_t pos = 0;
+  const auto matchesAt = [&](std::size_t aPos) {
+    return std::memcmp(text + aPos, aPart.data(), aPart.size()) == 0;
+  };
+  // Sixteen candidate places at a time, while the three bytes of each are in the text.
+  for (; pos + 16 + 2 <= aText.size(); pos += 16) {
+    Bytes first, second, third;
+    std::memcpy(&first, text + pos, 16);
+    std::memcpy(&second, text + pos + 1, 16);
+    std::memcpy(&third, text + pos + 2, 16);
+    const Bytes hits = (first == aPart[0]) & (second == aPart[1]) & (third == aPart[2]);
+    std::uint64_t low, high;
+    std::memcpy(&low, &hits, 8);
+    std::memcpy(&high, reinterpret_cast<const char*>(&hits) + 8, 8);
+    if ((low | high) == 0) continue;
+    for (std::size_t i = 0; i < 16; ++i) {
+      if (hits[i] && pos + i <= last && matchesAt(pos + i)) return true;
+    }
+  }
+  for (; pos <= last; ++pos) {
+    if (matchesAt(pos)) return true;
+  }
+  return false;
+}
+
 bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

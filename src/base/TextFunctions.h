@@ -53,6 +53,9 @@ std::string_view LeftCharacters(std::string_view aUtf8, std::size_t aCount);
 // The lines of a text split at CR LF, LF or CR; no lines for the empty text, and a final line
 // break does not start another line.
 std::vector<std::string> SplitLines(std::string_view aText);
+// Whether aText contains aPart. Sixteen bytes are tested at a time for the first three bytes of
+// aPart: faster than std::string::find on markup, where its first byte is common.
+bool ContainsText(std::string_view aText, std::string_view aPart);
 // Replaces every occurrence of aFrom by aTo.
 std::string ReplaceAll(std::string aText, std::string_view aFrom, std::string_view aTo);
 

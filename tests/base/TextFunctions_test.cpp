@@ -196,6 +196,26 @@ TEST(Utf8Test, CountsAndCutsCharacters) {
   }
 }
 
+// Every place of the part, at every offset from a sixteen-byte step, near the end, and parts
+// whose first bytes match without the rest.
+TEST(ContainsTextTest, FindsThePartAnywhere) {
+  const std::string filler(40, '<');
+  for (std::size_t at = 0; at <= filler.size(); ++at) {
+    std::string text = filler;
+    text.insert(at, "<CP>");
+    EXPECT_TRUE(ContainsText(text, "<CP>")) << at;
+    EXPECT_TRUE(ContainsText(text, "<CP")) << at;
+    text[at + 3] = 'x';
+    EXPECT_FALSE(ContainsText(text, "<CP>")) << at;
+    EXPECT_EQ(ContainsText(text.substr(0, at + 2), "<CP"), false) << at;
+  }
+  EXPECT_TRUE(ContainsText("ab", "b"));
+  EXPECT_TRUE(ContainsText("ab", ""));
+  EXPECT_FALSE(ContainsText("", "<CP"));
+  EXPECT_FALSE(ContainsText("<C", "<CP"));
+  EXPECT_TRUE(ContainsText("<CP", "<CP"));
+}
+
 TEST(ReplaceAllTest, ReplacesEveryOccurrence) {
   struct Case {
     const char* text;
