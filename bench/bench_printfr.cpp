@@ -26,13 +26,14 @@
 namespace {
 
 // Printers on loopback ports that accept one job after the other and throw the bytes away.
-// Receipts are spread over several ports: a connection per receipt, thousands a second, to one
-// port make the kernel reuse client ports still in TIME_WAIT, and some connects then wait for a
-// retransmitted SYN (a second), which a store never sees.
 // The sink polls without sleeping, as a printer is always there to take a job: a sink thread
 // that sleeps between jobs has to be woken on another processor for each connection and each
 // write, and on this virtual machine (no halt polling) those wake-ups cost the sending thread
 // 10-15 us a receipt, which a real printer on the network never charges it.
+// Thousands of connections a second to one port are more than a store ever makes: the listen
+// queue is as long as the system allows (a full queue drops a connection, which then waits a
+// second for the SYN to be sent again), and each connection is reset once its job is read, so
+// that the client ports do not pile up in TIME_WAIT and slow down every later connect.
 class LoopbackSink {
  public:
   explicit LoopbackSink(std::size_t aPorts = 1) {
@@ -43,7 +44,7 @@ class LoopbackSink {
       address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
       socklen_t length = sizeof address;
       if (::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-          ::listen(listener, 64) != 0 ||
+          ::listen(listener, SOMAXCONN) != 0 ||
           ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         std::abort();
       }
@@ -74,6 +75,8 @@ class LoopbackSink {
           const ssize_t n = ::read(client, buffer, sizeof buffer);
           if (n == 0 || (n < 0 && errno != EAGAIN)) break;
         }
+        const linger reset{1, 0};
+        ::setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
         ::close(client);
       }
     }
@@ -173,35 +176,26 @@ std::string OpenDevice(int aPort, const std::string& aParameters) {
   return ok ? Between(output, "<Handle>", "</Handle>") : std::string();
 }
 
-// One device per port of the sink, the receipts sent to each in turn.
+// One device, opened once, and its receipts, as a till prints them.
 void PrintReceipts(benchmark::State& state, const std::string& aParameters) {
-  constexpr std::size_t kDevices = 16;
-  LoopbackSink sink(kDevices);
-  std::vector<std::string> handles;
-  std::vector<std::string> requests;
-  for (const int port : sink.Ports()) {
-    const std::string handle = OpenDevice(port, aParameters);
-    if (handle.empty()) {
-      state.SkipWithError("OPEN failed");
-      return;
-    }
-    handles.push_back(handle);
-    requests.push_back("<r><Handle>" + handle + "</Handle><Parameters/>" + Receipt() + "</r>");
+  LoopbackSink sink;
+  const std::string handle = OpenDevice(sink.Ports()[0], aParameters);
+  if (handle.empty()) {
+    state.SkipWithError("OPEN failed");
+    return;
   }
-  std::size_t next = 0;
+  const std::string request =
+      "<r><Handle>" + handle + "</Handle><Parameters/>" + Receipt() + "</r>";
   for (auto _ : state) {
     bool ok = false;
-    const std::string output = TheLibrary().Call("PRINTFR", requests[next], ok);
-    next = (next + 1) % requests.size();
+    const std::string output = TheLibrary().Call("PRINTFR", request, ok);
     if (!ok) {
       state.SkipWithError(output.c_str());
       break;
     }
   }
-  for (const std::string& handle : handles) {
-    bool closed = false;
-    TheLibrary().Call("CLOSE", "<r><Handle>" + handle + "</Handle></r>", closed);
-  }
+  bool closed = false;
+  TheLibrary().Call("CLOSE", "<r><Handle>" + handle + "</Handle></r>", closed);
 }
 
 void BM_PrintFRSalesDocumentThroughExports(benchmark::State& state) {
@@ -271,7 +265,7 @@ BENCHMARK(BM_PrintFRParseOnly)->Unit(benchmark::kMicrosecond);
 // The send alone: a receipt's ESC/POS bytes (about 2.8 KB) written to the loopback printer the
 // way every document is sent, a connection each.
 void BM_PrintFRSendOnly(benchmark::State& state) {
-  LoopbackSink sink(16);
+  LoopbackSink sink;
   zqrp::kPrintDriverEscPos driver;
   driver.BeginDocument();
   driver.BeginPage();
@@ -279,13 +273,11 @@ void BM_PrintFRSendOnly(benchmark::State& state) {
     driver.AddText(0, 0, zqrp::pdl_mm, "ARTICOLO DI PROVA 12                      1.99", "A", 1, 1,
                    0, zqrp::pdc_Black, zqrp::pdj_left, {}, true);
   }
-  std::size_t next = 0;
   for (auto _ : state) {
-    if (!driver.TCPPrint("127.0.0.1", sink.Ports()[next])) {
+    if (!driver.TCPPrint("127.0.0.1", sink.Ports()[0])) {
       state.SkipWithError("TCPPrint failed");
       break;
     }
-    next = (next + 1) % sink.Ports().size();
   }
 }
 BENCHMARK(BM_PrintFRSendOnly)->Unit(benchmark::kMicrosecond)->UseRealTime();
