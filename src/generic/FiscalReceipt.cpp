@@ -105,25 +105,39 @@ bool kFiscalPrinter_GENERIC::BeginFiscalReceipt(kReceipt& aReceipt) {
 void kFiscalPrinter_GENERIC::SetReceiptVariables(const kReceipt& aReceipt) {
   const Currency taxes = aReceipt.Taxes.Amount();
   const zqOriginalReceipt& original = aReceipt.OriginalReceipt;
-  const std::pair<const char*, std::string> values[] = {
-      {"ReceiptType", krptUtil::EncodeReceiptType(aReceipt.ReceiptType)},
+  // Computed texts are made first; the receipt's own texts are set without copies.
+  const std::string type = krptUtil::EncodeReceiptType(aReceipt.ReceiptType);
+  const std::string businessDate = FormatIsoDate(aReceipt.BusinessDate);
+  const std::string dateTime = FormatIsoDateTime(aReceipt.ReceiptDateTime);
+  const std::string invoiceDateTime = FormatIsoDateTime(aReceipt.InvoiceDateTime);
+  const std::string originalDateTime = FormatIsoDateTime(original.ReceiptDateTime);
+  const std::string originalInvoiceDateTime = FormatIsoDateTime(original.InvoiceDateTime);
+  const std::string referenceType = krptUtil::EncodeReferenceType(original.ReferenceType);
+  const std::string noTaxes = AmountVariable(CurrencySubtract(aReceipt.TotalAmount, taxes));
+  const std::string taxesText = AmountVariable(taxes);
+  const std::string total = AmountVariable(aReceipt.TotalAmount);
+  const std::string tip = AmountVariable(aReceipt.TipAmount);
+  const std::string due = AmountVariable(CurrencyAdd(aReceipt.TotalAmount, aReceipt.TipAmount));
+  const std::string toBeInvoiced = BooleanToText(aReceipt.ToBeInvoiced);
+  const std::string isReprint = BooleanToText(aReceipt.IsReprint);
+  const std::pair<const char*, std::string_view> values[] = {
+      {"ReceiptType", type},
       {"ReceiptSubType", aReceipt.ReceiptSubtype},
       {"ReceiptTypeDescription", aReceipt.ReceiptTypeDescription},
       {"Number", aReceipt.ReceiptNumber},
-      {"BusinessDate", FormatIsoDate(aReceipt.BusinessDate)},
-      {"DateTime", FormatIsoDateTime(aReceipt.ReceiptDateTime)},
+      {"BusinessDate", businessDate},
+      {"DateTime", dateTime},
       {"InvoiceNumber", aReceipt.InvoiceNumber},
-      {"InvoiceDateTime", FormatIsoDateTime(aReceipt.InvoiceDateTime)},
-      {"References.OriginalReceipt.ReceiptDateTime", FormatIsoDateTime(original.ReceiptDateTime)},
+      {"InvoiceDateTime", invoiceDateTime},
+      {"References.OriginalReceipt.ReceiptDateTime", originalDateTime},
       {"References.OriginalReceipt.ReceiptNumber", original.ReceiptNumber},
       {"References.OriginalReceipt.DeviceSerialNumber", original.DeviceSerialNumber},
       {"References.OriginalReceipt.ServerSerialNumber", original.ServerSerialNumber},
       {"References.OriginalReceipt.EJNumber", original.EJNumber},
       {"References.OriginalReceipt.EJClosingNumber", original.EJClosingNumber},
-      {"References.OriginalReceipt.InvoiceDateTime", FormatIsoDateTime(original.InvoiceDateTime)},
+      {"References.OriginalReceipt.InvoiceDateTime", originalInvoiceDateTime},
       {"References.OriginalReceipt.InvoiceNumber", original.InvoiceNumber},
-      {"References.OriginalReceipt.ReferenceType",
-       krptUtil::EncodeReferenceType(original.ReferenceType)},
+      {"References.OriginalReceipt.ReferenceType", referenceType},
       {"CountryCode", aReceipt.CountryCode},
       {"CompanyCode", aReceipt.CompanyCode},
       {"CompanyTaxCode", aReceipt.CompanyTaxCode},
@@ -135,11 +149,11 @@ void kFiscalPrinter_GENERIC::SetReceiptVariables(const kReceipt& aReceipt) {
       {"OperatorCode", aReceipt.OperatorCode},
       {"ReceiptBarcode", aReceipt.ReceiptBarcode},
       {"CurrencyCode", aReceipt.CurrencyCode},
-      {"TotalAmountNoTaxes", AmountVariable(CurrencySubtract(aReceipt.TotalAmount, taxes))},
-      {"TotalAmountTaxes", AmountVariable(taxes)},
-      {"TotalAmount", AmountVariable(aReceipt.TotalAmount)},
-      {"TipAmount", AmountVariable(aReceipt.TipAmount)},
-      {"TotalAmountDue", AmountVariable(CurrencyAdd(aReceipt.TotalAmount, aReceipt.TipAmount))},
+      {"TotalAmountNoTaxes", noTaxes},
+      {"TotalAmountTaxes", taxesText},
+      {"TotalAmount", total},
+      {"TipAmount", tip},
+      {"TotalAmountDue", due},
       {"CustomerCode", aReceipt.CustomerCode},
       {"CustomerCard", aReceipt.CustomerCard},
       {"CustomerBusinessName", aReceipt.CustomerBusinessName},
@@ -153,8 +167,8 @@ void kFiscalPrinter_GENERIC::SetReceiptVariables(const kReceipt& aReceipt) {
       {"CustomerTaxCode", aReceipt.CustomerTaxCode},
       {"CustomerIdNumber", aReceipt.CustomerIdNumber},
       {"LotteryIdCode", aReceipt.LotteryIdCode},
-      {"ToBeInvoiced", BooleanToText(aReceipt.ToBeInvoiced)},
-      {"IsReprint", BooleanToText(aReceipt.IsReprint)},
+      {"ToBeInvoiced", toBeInvoiced},
+      {"IsReprint", isReprint},
   };
   for (const auto& [name, value] : values) SetVar(name, value);
 }

@@ -80,6 +80,15 @@ int IntegerOr(std::string_view aText, int aDefault) {
   return krptUtil::TryTextToInteger(aText, value) ? value : aDefault;
 }
 
+// The text of aFields up to the first ':', which it then drops with the ':' (empty once none is
+// left).
+std::string_view NextField(std::string_view& aFields) {
+  const std::size_t end = aFields.find(':');
+  const std::string_view field = aFields.substr(0, end);
+  aFields = end == std::string_view::npos ? std::string_view() : aFields.substr(end + 1);
+  return field;
+}
+
 // aCount characters of a UTF-8 text from character aStart (0-based).
 std::string_view MidCharacters(std::string_view aText, std::size_t aStart, std::size_t aCount) {
   return LeftCharacters(aText.substr(LeftCharacters(aText, aStart).size()), aCount);
@@ -346,21 +355,21 @@ void kTemplateEvaluator::RenderText(const kDocumentFormatItemText& aItem, std::s
   static const std::string kDefaultFont = "a";
 
   // Settings from the style.
-  std::string font;
+  const std::string* font = nullptr;
   int height = 1;
   int width = 1;
   zqPDColor color = pdc_Black;
   zqPDJustification justification = pdj_left;
   zqPDTextEffectSet effects;
   if (const kStyleLayout* style = aItem.fStyle) {
-    font = MappedFont(style->fFont.fName);
+    font = &MappedFont(style->fFont.fName);
     height = style->fFont.fHeight;
     width = style->fFont.fWidth;
     color = ToColor(style->fFont.fColor);
     justification = ToJustification(style->fAlign);
     effects = ToEffects(style->fFont.fAttributes);
   } else {
-    font = MappedFont(kDefaultFont);
+    font = &MappedFont(kDefaultFont);
   }
 
   // The item's text is composed in a buffer kept between items.
@@ -374,11 +383,12 @@ void kTemplateEvaluator::RenderText(const kDocumentFormatItemText& aItem, std::s
   // Columns: "start:width:alignment".
   int startColumn = 0;
   int columnWidth = 0;
-  std::string columnAlign;
+  std::string_view columnAlign;
   if (!aItem.fCol.empty()) {
-    startColumn = IntegerOr(GetToken(aItem.fCol, 1, ':'), 0);
-    columnWidth = IntegerOr(GetToken(aItem.fCol, 2, ':'), 0);
-    columnAlign = GetToken(aItem.fCol, 3, ':');
+    std::string_view fields = aItem.fCol;
+    startColumn = IntegerOr(NextField(fields), 0);
+    columnWidth = IntegerOr(NextField(fields), 0);
+    columnAlign = NextField(fields);
   }
 
   // Reserved variables override the style.
@@ -392,7 +402,9 @@ void kTemplateEvaluator::RenderText(const kDocumentFormatItemText& aItem, std::s
     if (LowerCase(value).find("invertcolors") != std::string::npos) color = pdc_White;
   }
 
-  if (fHost.ProtocolName() == "toshiba4610") text = ReplaceAll(text, kEuro, kCCedilla);
+  if (text.find(kEuro) != std::string::npos && fHost.ProtocolName() == "toshiba4610") {
+    text = ReplaceAll(text, kEuro, kCCedilla);
+  }
 
   // Placement in the line buffer.
   const int lineLength = LineLength();
@@ -433,10 +445,10 @@ void kTemplateEvaluator::RenderText(const kDocumentFormatItemText& aItem, std::s
   fLineBuffer += text;
 
   if (!aItem.fNewLine) return;
-  fHost.PrintDriver().AddText(0, 0, pdl_mm, fLineBuffer, font, height, width, 0, color, pdj_left,
+  fHost.PrintDriver().AddText(0, 0, pdl_mm, fLineBuffer, *font, height, width, 0, color, pdj_left,
                               effects, true);
   if (kPrintDriver* copy = fHost.TextDriver()) {
-    copy->AddText(0, 0, pdl_mm, fLineBuffer, font, height, width, 0, color, pdj_left, effects,
+    copy->AddText(0, 0, pdl_mm, fLineBuffer, *font, height, width, 0, color, pdj_left, effects,
                   true);
   }
   fLineBuffer.clear();

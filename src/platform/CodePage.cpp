@@ -53,13 +53,25 @@ std::unique_ptr<SingleByteCodePage> BuildCodePage(int aCodePage) {
   return page;
 }
 
-const SingleByteCodePage& GetCodePage(int aCodePage) {
+const SingleByteCodePage& FindCodePage(int aCodePage) {
   static std::mutex mutex;
   static std::map<int, std::unique_ptr<SingleByteCodePage>> pages;
   std::lock_guard lock(mutex);
   auto& slot = pages[aCodePage];
   if (!slot) slot = BuildCodePage(aCodePage);
   return *slot;
+}
+
+const SingleByteCodePage& GetCodePage(int aCodePage) {
+  // Every text sent to a printer asks for its code page: the last one a thread used is kept,
+  // without the lock (pages are built once and never freed).
+  thread_local int lastCodePage = -1;
+  thread_local const SingleByteCodePage* lastPage = nullptr;
+  if (lastPage && lastCodePage == aCodePage) return *lastPage;
+  const SingleByteCodePage& page = FindCodePage(aCodePage);
+  lastCodePage = aCodePage;
+  lastPage = &page;
+  return page;
 }
 
 }  // namespace
