@@ -186,9 +186,9 @@ void kFiscalPrinter_GENERIC::AddHeaderLines(kReceipt& aReceipt) {
 // Lines.
 
 bool kFiscalPrinter_GENERIC::PrintLine(std::string_view aVariant) {
-  fVars.Remove("Effects");
-  fVars.Remove("Alignment");
-  fVars.Remove("Size");
+  fVars.Remove(fLineVars.Effects);
+  fVars.Remove(fLineVars.Alignment);
+  fVars.Remove(fLineVars.Size);
   PrintFormat("Line", aVariant);
   return true;
 }
@@ -218,11 +218,11 @@ void kFiscalPrinter_GENERIC::SetSubtotalDiscountVariables(const kReceiptLine& aL
     percentage =
         CurrencySubtract(kHundred, CurrencyDivide(CurrencyMultiply(net, kHundred), amount));
   }
-  SetVar("TotalNoSubtotalDiscounts", AmountVariable(total));
-  SetVar("-TotalNoSubtotalDiscounts", AmountVariable(CurrencyNegate(total)));
-  SetVar("TotalNoSubtotalDiscountsPercentage", AmountVariable(percentage));
-  SetVar("-TotalNoSubtotalDiscountsPercentage", AmountVariable(CurrencyNegate(percentage)));
-  if (aWithNetAmount) SetVar("NetAmountNoSubTotalDiscounts", AmountVariable(net));
+  SetVar(fLineVars.Total, AmountVariable(total));
+  SetVar(fLineVars.TotalNegated, AmountVariable(CurrencyNegate(total)));
+  SetVar(fLineVars.Percentage, AmountVariable(percentage));
+  SetVar(fLineVars.PercentageNegated, AmountVariable(CurrencyNegate(percentage)));
+  if (aWithNetAmount) SetVar(fLineVars.NetAmount, AmountVariable(net));
 }
 
 bool kFiscalPrinter_GENERIC::PrintFreeOfCharge(kReceipt& aReceipt, Currency aAmount) {
@@ -271,17 +271,17 @@ bool kFiscalPrinter_GENERIC::PrintProductReturn(kReceipt& aReceipt,
 bool kFiscalPrinter_GENERIC::PrintProduct(kReceipt& aReceipt, kReceiptLineProductSale& aLine,
                                           std::string_view aVariant,
                                           const std::string& aDescription, Currency aAmount) {
-  SetVar("Code", aLine.Code);
-  SetVar("Description", aDescription);
-  SetVar("Quantity", AmountVariable(aLine.Quantity));
-  SetVar("UOM", aLine.UOM);
-  SetVar("Price", AmountVariable(aLine.Price));
-  SetVar("Amount", AmountVariable(aAmount));
+  SetVar(fLineVars.Code, aLine.Code);
+  SetVar(fLineVars.Description, aDescription);
+  SetVar(fLineVars.Quantity, AmountVariable(aLine.Quantity));
+  SetVar(fLineVars.UOM, aLine.UOM);
+  SetVar(fLineVars.Price, AmountVariable(aLine.Price));
+  SetVar(fLineVars.Amount, AmountVariable(aAmount));
   // Returns do not offer the net amount.
   SetSubtotalDiscountVariables(aLine, aLine.LineType != rlt_ProductReturn);
-  SetVar("Department", aLine.Department);
-  SetVar("TaxCode", aLine.TaxCode);
-  SetVar("FreeOfCharge", BooleanToText(aLine.FreeOfCharge));
+  SetVar(fLineVars.Department, aLine.Department);
+  SetVar(fLineVars.TaxCode, aLine.TaxCode);
+  SetVar(fLineVars.FreeOfCharge, BooleanToText(aLine.FreeOfCharge));
   fLastTaxCode = aLine.TaxCode;
   PrintLine(aVariant);
   // The gift is a discount of the line's own amount.

@@ -58,6 +58,27 @@ kReceiptMailQueue::kReceiptMailQueue(std::string aToSendFolder, std::string aSen
 
 void kReceiptMailQueue::QueueReceipt(const kReceipt&, const std::vector<std::string>&) {}
 
+kFiscalPrinter_GENERIC::LineVariables::LineVariables(const layout::VariableList& aVars)
+    : Code(aVars.Resolve("Code")),
+      Description(aVars.Resolve("Description")),
+      Quantity(aVars.Resolve("Quantity")),
+      UOM(aVars.Resolve("UOM")),
+      Price(aVars.Resolve("Price")),
+      Amount(aVars.Resolve("Amount")),
+      Department(aVars.Resolve("Department")),
+      TaxCode(aVars.Resolve("TaxCode")),
+      FreeOfCharge(aVars.Resolve("FreeOfCharge")),
+      Total(aVars.Resolve("TotalNoSubtotalDiscounts")),
+      TotalNegated(aVars.Resolve("-TotalNoSubtotalDiscounts")),
+      Percentage(aVars.Resolve("TotalNoSubtotalDiscountsPercentage")),
+      PercentageNegated(aVars.Resolve("-TotalNoSubtotalDiscountsPercentage")),
+      NetAmount(aVars.Resolve("NetAmountNoSubTotalDiscounts")),
+      Value(aVars.Resolve("Value")),
+      Size(aVars.Resolve("Size")),
+      Alignment(aVars.Resolve("Alignment")),
+      Effects(aVars.Resolve("Effects")),
+      Line(aVars.Resolve("#line")) {}
+
 kFiscalPrinter_GENERIC::kFiscalPrinter_GENERIC(kReceiptPrinterHandler& aHandler)
     : kFiscalPrinterDevice(aHandler), fEvaluator(*this) {
   fPOSSequence = std::make_unique<kPOSSequence>();
@@ -190,11 +211,11 @@ bool kFiscalPrinter_GENERIC::BeginNonFiscal(kNFReceipt& aNFReceipt) {
 void kFiscalPrinter_GENERIC::PrintMessageBlock(const kReceiptMessageLines& aLines,
                                                std::string_view aHeadFormat,
                                                std::string_view aFootFormat, bool aWithImages) {
-  SetVar("#line", "0");
+  SetVar(fLineVars.Line, "0");
   PrintFormat(aHeadFormat);
   int position = 0;
   for (const auto& line : aLines) {
-    SetVar("#line", std::to_string(++position));
+    SetVar(fLineVars.Line, std::to_string(++position));
     if (auto* barcode = dynamic_cast<kReceiptMessageBarcodeLine*>(line.get())) {
       PrintNonFiscalBarcode(nullptr, *barcode);
     } else if (auto* text = dynamic_cast<kReceiptMessageTextLine*>(line.get())) {
@@ -206,15 +227,15 @@ void kFiscalPrinter_GENERIC::PrintMessageBlock(const kReceiptMessageLines& aLine
       PrintNonFiscalImage(nullptr, *image);
     }
   }
-  SetVar("#line", "0");
+  SetVar(fLineVars.Line, "0");
   PrintFormat(aFootFormat);
 }
 
 bool kFiscalPrinter_GENERIC::PrintNonFiscalText(kReceipt*, kReceiptMessageTextLine& aLine) {
-  SetVar("Value", aLine.Value());
-  SetVar("Size", std::to_string(aLine.Size));
-  SetVar("Alignment", krptUtil::EncodeAlignment(aLine.Alignment));
-  SetVar("Effects", krptUtil::EncodeEffects(aLine.Effects));
+  SetVar(fLineVars.Value, aLine.Value());
+  SetVar(fLineVars.Size, std::to_string(aLine.Size));
+  SetVar(fLineVars.Alignment, krptUtil::EncodeAlignment(aLine.Alignment));
+  SetVar(fLineVars.Effects, krptUtil::EncodeEffects(aLine.Effects));
   static constexpr const char* kNonFiscal[] = {"NFLeadMessage", "NFLine", "NFTrailMessage"};
   static constexpr const char* kFiscal[] = {"LeadMessage", "Line", "TrailMessage"};
   if (aLine.NFOwner) {
@@ -222,10 +243,10 @@ bool kFiscalPrinter_GENERIC::PrintNonFiscalText(kReceipt*, kReceiptMessageTextLi
   } else if (aLine.Owner) {
     PrintFormat(kFiscal[aLine.Section], "text");
   }
-  fVars.Remove("Value");
-  fVars.Remove("Size");
-  fVars.Remove("Alignment");
-  fVars.Remove("Effects");
+  fVars.Remove(fLineVars.Value);
+  fVars.Remove(fLineVars.Size);
+  fVars.Remove(fLineVars.Alignment);
+  fVars.Remove(fLineVars.Effects);
   return true;
 }
 

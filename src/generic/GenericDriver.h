@@ -138,6 +138,9 @@ class kFiscalPrinter_GENERIC : public kFiscalPrinterDevice, private kTemplateHos
   void PrintFormat(std::string_view aName, std::string_view aVariant = {});
   // Sets a template variable; an empty value removes it.
   void SetVar(std::string_view aName, std::string_view aValue);
+  void SetVar(layout::VariableList::Handle aName, std::string_view aValue) {
+    fVars.Set(aName, aValue);
+  }
   std::string_view GetVar(std::string_view aName) const { return fVars.Get(aName); }
   // Sends the print driver's output through the connection; true when it was written.
   bool SendDocument();
@@ -256,6 +259,14 @@ class kFiscalPrinter_GENERIC : public kFiscalPrinterDevice, private kTemplateHos
   kDocumentLayout fLayout;
   kTemplateEvaluator fEvaluator;
   layout::VariableList fVars;
+  // The variables every item line and message line sets, found once.
+  struct LineVariables {
+    explicit LineVariables(const layout::VariableList& aVars);
+    layout::VariableList::Handle Code, Description, Quantity, UOM, Price, Amount, Department,
+        TaxCode, FreeOfCharge, Total, TotalNegated, Percentage, PercentageNegated, NetAmount, Value,
+        Size, Alignment, Effects, Line;
+  };
+  const LineVariables fLineVars{fVars};
   bool fNoFiscalOpen = false;
   DateTime fLastReceiptDateTime;
   std::int32_t fLastReceiptNumber = 0;

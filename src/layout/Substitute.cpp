@@ -160,16 +160,7 @@ VariableList::Entry* VariableList::FindAndRemember(std::string_view aName,
 }
 
 void VariableList::Set(std::string_view aName, std::string_view aValue) {
-  if (aValue.empty()) {
-    Remove(aName);
-    return;
-  }
-  Slot& slot = Find(aName)->second;
-  if (slot.value.empty()) {
-    slot.order = ++fNextOrder;
-    ++fLive;
-  }
-  slot.value.assign(aValue);
+  SetSlot(Find(aName)->second, aValue);
 }
 
 std::string_view VariableList::Get(std::string_view aName) const {
@@ -184,10 +175,7 @@ void VariableList::Clear() {
 }
 
 void VariableList::Remove(std::string_view aName) {
-  Slot& slot = Find(aName)->second;
-  if (slot.value.empty()) return;
-  slot.value.clear();
-  --fLive;
+  RemoveSlot(Find(aName)->second);
 }
 
 std::vector<std::pair<std::string, std::string>> VariableList::Entries() const {

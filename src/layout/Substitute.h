@@ -46,8 +46,24 @@ class VariableList {
   }
   ~VariableList() = default;
 
+  // A variable found once, then set, read and removed without looking its name up: for the
+  // names a driver sets for every line. Valid while the list is neither assigned to nor moved.
+  class Handle {
+   public:
+    Handle() = default;
+
+   private:
+    friend class VariableList;
+    explicit Handle(void* aEntry) : fEntry(aEntry) {}
+    void* fEntry = nullptr;
+  };
+  Handle Resolve(std::string_view aName) const { return Handle(Find(aName)); }
+
   // Sets aName to aValue; an empty value removes the variable.
   void Set(std::string_view aName, std::string_view aValue);
+  void Set(Handle aName, std::string_view aValue) { SetSlot(SlotOf(aName), aValue); }
+  std::string_view Get(Handle aName) const { return SlotOf(aName).value; }
+  void Remove(Handle aName) { RemoveSlot(SlotOf(aName)); }
   // The value of aName; the empty text when absent.
   std::string_view Get(std::string_view aName) const;
   bool Contains(std::string_view aName) const { return !Get(aName).empty(); }
@@ -73,6 +89,23 @@ class VariableList {
   };
 
   using Entry = std::pair<const std::string, Slot>;
+  static Slot& SlotOf(Handle aName) { return static_cast<Entry*>(aName.fEntry)->second; }
+  void SetSlot(Slot& aSlot, std::string_view aValue) {
+    if (aValue.empty()) {
+      RemoveSlot(aSlot);
+      return;
+    }
+    if (aSlot.value.empty()) {
+      aSlot.order = ++fNextOrder;
+      ++fLive;
+    }
+    aSlot.value.assign(aValue);
+  }
+  void RemoveSlot(Slot& aSlot) {
+    if (aSlot.value.empty()) return;
+    aSlot.value.clear();
+    --fLive;
+  }
   // Names are mostly literals of the code that sets and reads them: the entries last found for
   // a text's address and length are remembered (and checked byte for byte), which spares the
   // hashing. Entries are never erased, so the pointers stay valid.

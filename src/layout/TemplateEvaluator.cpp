@@ -392,12 +392,20 @@ void kTemplateEvaluator::RenderText(const kDocumentFormatItemText& aItem, std::s
   }
 
   // Reserved variables override the style.
-  if (const std::string_view size = vars.Get("Size"); !size.empty()) height = IntegerOr(size, 1);
+  if (fStyleVariablesOf != &vars) {
+    fSizeVariable = vars.Resolve("Size");
+    fAlignmentVariable = vars.Resolve("Alignment");
+    fEffectsVariable = vars.Resolve("Effects");
+    fStyleVariablesOf = &vars;
+  }
+  if (const std::string_view size = vars.Get(fSizeVariable); !size.empty()) {
+    height = IntegerOr(size, 1);
+  }
   if (height == 0) height = 1;
-  if (const std::string_view alignment = vars.Get("Alignment"); !alignment.empty()) {
+  if (const std::string_view alignment = vars.Get(fAlignmentVariable); !alignment.empty()) {
     justification = ToJustification(kStyleLayouts::StringToAlign(alignment));
   }
-  if (const std::string_view value = vars.Get("Effects"); !value.empty()) {
+  if (const std::string_view value = vars.Get(fEffectsVariable); !value.empty()) {
     effects = ToEffects(kStyleLayouts::StringToFontAttributes(value));
     if (LowerCase(value).find("invertcolors") != std::string::npos) color = pdc_White;
   }

@@ -166,6 +166,10 @@ class kTemplateEvaluator {
   std::array<FoundFormat, 64> fFormats;
   const kDocumentLayoutContent* fFormatsLayout = nullptr;
   std::uint64_t fFormatsGeneration = 1;
+  // The variables every text item reads, found once in the host's list (which lives as long
+  // as the evaluator).
+  const layout::VariableList* fStyleVariablesOf = nullptr;
+  layout::VariableList::Handle fSizeVariable, fAlignmentVariable, fEffectsVariable;
 };
 
 }  // namespace zqrp

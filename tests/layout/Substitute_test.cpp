@@ -61,6 +61,34 @@ TEST(VariableListTest, ClearForgetsEveryVariableAndTheOrderStartsAgain) {
   EXPECT_FALSE(variables.Empty());
 }
 
+// A handle reads and writes the same variable as its name in any case, and keeps working
+// across Clear; resolving a name adds no variable.
+TEST(VariableListTest, HandlesAreTheirVariable) {
+  VariableList variables;
+  const VariableList::Handle quantity = variables.Resolve("Qty");
+  EXPECT_TRUE(variables.Empty());
+  EXPECT_EQ(variables.Get(quantity), "");
+  variables.Set("Description", "CAFFE");
+  variables.Set(quantity, "2");
+  EXPECT_EQ(variables.Get("QTY"), "2");
+  variables.Set("qty", "3");
+  EXPECT_EQ(variables.Get(quantity), "3");
+  const auto entries = variables.Entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1], (std::pair<std::string, std::string>{"qty", "3"}));
+  variables.Remove(quantity);
+  EXPECT_FALSE(variables.Contains("Qty"));
+  EXPECT_EQ(variables.Entries().size(), 1u);
+  variables.Set(quantity, "4");
+  variables.Set(quantity, "");  // an empty value removes it, as by name
+  EXPECT_EQ(variables.Entries().size(), 1u);
+  variables.Clear();
+  EXPECT_TRUE(variables.Empty());
+  variables.Set(quantity, "5");
+  EXPECT_EQ(variables.Get("qty"), "5");
+  EXPECT_EQ(variables.Entries().size(), 1u);
+}
+
 TEST(VariableListTest, CopiesAndMovesKeepTheirOwnVariables) {
   VariableList first;
   first.Set("Qty", "2");
