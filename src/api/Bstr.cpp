@@ -60,14 +60,18 @@ std::string RequestTextFromUtf16(std::u16string_view aText) {
 }
 
 std::string RequestTextFromUtf8(std::string_view aText) {
+  using Bytes = signed char __attribute__((vector_size(16)));
   for (std::size_t pos = 0; pos < aText.size();) {
-    // Eight ASCII bytes, none of them NUL, at a time: the bulk of a request.
-    if (pos + 8 <= aText.size()) {
-      std::uint64_t word;
-      std::memcpy(&word, aText.data() + pos, 8);
-      const std::uint64_t zero = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
-      if (((word & 0x8080808080808080ull) | zero) == 0) {
-        pos += 8;
+    // Sixteen ASCII bytes, none of them NUL, at a time: the bulk of a request.
+    if (pos + 16 <= aText.size()) {
+      Bytes bytes;
+      std::memcpy(&bytes, aText.data() + pos, 16);
+      const Bytes special = bytes <= 0;  // NUL, and every byte from 0x80 as a signed byte
+      std::uint64_t low, high;
+      std::memcpy(&low, &special, 8);
+      std::memcpy(&high, reinterpret_cast<const char*>(&special) + 8, 8);
+      if ((low | high) == 0) {
+        pos += 16;
         continue;
       }
     }
