@@ -23,17 +23,14 @@ void Position(std::string_view aText, std::ptrdiff_t aOffset, int& aLine, int& a
   }
 }
 
-}  // namespace
+// A value made only of blanks is kept (it is the single child of its element).
+constexpr unsigned kParseOptions =
+    pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single;
 
-std::unique_ptr<pugi::xml_document> ParseXmlDocument(std::string_view aXml, bool aKeepComments) {
+std::unique_ptr<pugi::xml_document> Parse(std::string_view aXml, unsigned aOptions) {
   auto document = std::make_unique<pugi::xml_document>();
-  // A value made only of blanks is kept (it is the single child of its element).
-  constexpr unsigned kOptions =
-      pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single;
-  const unsigned options =
-      aKeepComments ? kOptions | pugi::parse_comments | pugi::parse_pi : kOptions;
   const pugi::xml_parse_result result =
-      document->load_buffer(aXml.data(), aXml.size(), options, pugi::encoding_utf8);
+      document->load_buffer(aXml.data(), aXml.size(), aOptions, pugi::encoding_utf8);
   if (!result) {
     int line = 0, column = 0;
     Position(aXml, result.offset, line, column);
@@ -55,6 +52,17 @@ std::unique_ptr<pugi::xml_document> ParseXmlDocument(std::string_view aXml, bool
     throw Exception("XML parse error: the document has no root element");
   }
   return document;
+}
+
+}  // namespace
+
+std::unique_ptr<pugi::xml_document> ParseXmlDocument(std::string_view aXml, bool aKeepComments) {
+  return Parse(
+      aXml, aKeepComments ? kParseOptions | pugi::parse_comments | pugi::parse_pi : kParseOptions);
+}
+
+std::unique_ptr<pugi::xml_document> ParseRequestDocument(std::string_view aXml) {
+  return Parse(aXml, kParseOptions | pugi::parse_embed_pcdata);
 }
 
 std::string SerializeXmlDocument(const pugi::xml_document& aDocument) {

@@ -13,6 +13,10 @@ namespace zqrp {
 // With aKeepComments, comments and processing instructions stay in the tree.
 std::unique_ptr<pugi::xml_document> ParseXmlDocument(std::string_view aXml,
                                                      bool aKeepComments = false);
+// As ParseXmlDocument, for requests: the first text of an element is kept in the element itself
+// rather than in a child node (pugi::parse_embed_pcdata), which spares a node for nearly every
+// element of a request. Texts are read through krptUtil, which knows both forms.
+std::unique_ptr<pugi::xml_document> ParseRequestDocument(std::string_view aXml);
 
 // The document as text, indented with two blanks, lines ending in CR LF.
 std::string SerializeXmlDocument(const pugi::xml_document& aDocument);

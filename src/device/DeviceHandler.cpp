@@ -7,7 +7,7 @@
 namespace zqrp {
 
 std::unique_ptr<pugi::xml_document> kDeviceHandler::Deserialize(std::string_view aXml) {
-  auto document = ParseXmlDocument(aXml);
+  auto document = ParseRequestDocument(aXml);
   const pugi::xml_node root = document->document_element();
   fType = krptUtil::GetNodeValueAsString(root, "Type");
   fDriver = krptUtil::GetNodeValueAsString(root, "Driver");

@@ -81,14 +81,19 @@ constexpr const char* kElementContent = "The element holds child elements instea
                   aCause);
 }
 
-// The text of an element: the single text node it usually holds, without a copy, or its text
-// and CDATA parts joined in aJoined. Raises the reader's error (aName as aKind) when the element
-// holds elements.
+// The text of an element: the single text it usually holds, without a copy, or its text and
+// CDATA parts joined in aJoined. A request parser may keep the first text in the element itself
+// (it then comes before the parts held as child nodes). Raises the reader's error (aName as
+// aKind) when the element holds elements.
 std::string_view TextOf(const pugi::xml_node& aElement, const char* aName, const char* aKind,
                         std::string& aJoined) {
+  const char* own = aElement.value();
   const pugi::xml_node first = aElement.first_child();
-  if (!first) return {};
-  if (!first.next_sibling() && first.type() == pugi::node_pcdata) return first.value();
+  if (!first) return own;
+  if (*own == '\0' && !first.next_sibling() && first.type() == pugi::node_pcdata) {
+    return first.value();
+  }
+  aJoined = own;
   for (const pugi::xml_node part : aElement.children()) {
     if (part.type() == pugi::node_element) Fail(aName, aKind, kElementContent);
     if (part.type() == pugi::node_pcdata || part.type() == pugi::node_cdata) {

@@ -11,10 +11,10 @@
 
 namespace zqrp::test {
 
-// A receipt read from a request text.
+// A receipt read from a request text, parsed as requests are.
 inline std::unique_ptr<kReceipt> ReadReceipt(const std::string& aXml) {
   auto receipt = std::make_unique<kReceipt>();
-  receipt->Deserialize(*ParseXmlDocument(aXml));
+  receipt->Deserialize(*ParseRequestDocument(aXml));
   return receipt;
 }
 

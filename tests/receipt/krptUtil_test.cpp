@@ -6,6 +6,7 @@
 
 #include "TestSupport.h"
 #include "base/Exception.h"
+#include "base/Xml.h"
 
 namespace zqrp {
 namespace {
@@ -107,17 +108,37 @@ TEST(krptUtilCodecs, EffectSets) {
   EXPECT_EQ(ErrorOf([] { krptUtil::DecodeEffects("bold, italic"); }), "Effect  italic is invalid");
 }
 
-// Reads the readers' child "v" of a small document.
-class krptUtilReaders : public ::testing::Test {
+// Reads the readers' child "v" of a small document, parsed with texts as child nodes and as
+// requests are parsed (the first text kept in its element).
+class krptUtilReaders : public ::testing::TestWithParam<bool> {
  protected:
   pugi::xml_node Parent(const char* aXml) {
-    fDocument.load_string(aXml);
-    return fDocument.document_element();
+    fDocument = GetParam() ? ParseRequestDocument(aXml) : ParseXmlDocument(aXml);
+    return fDocument->document_element();
   }
-  pugi::xml_document fDocument;
+  std::unique_ptr<pugi::xml_document> fDocument;
 };
+INSTANTIATE_TEST_SUITE_P(TextForms, krptUtilReaders, ::testing::Bool());
 
-TEST_F(krptUtilReaders, AbsentEmptyAndPresentValues) {
+// Texts in several parts are joined in document order, whatever the parser kept where.
+TEST_P(krptUtilReaders, TextsInParts) {
+  struct Case {
+    const char* xml;
+    const char* text;
+  };
+  const Case cases[] = {{"<r><v>a<![CDATA[<b>]]>c</v></r>", "a<b>c"},
+                        {"<r><v><![CDATA[x]]>y</v></r>", "xy"},
+                        {"<r><v> </v></r>", " "},
+                        {"<r><v>a&amp;b</v></r>", "a&b"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(krptUtil::GetNodeValueAsString(Parent(c.xml), "v"), c.text) << c.xml;
+  }
+  EXPECT_EQ(ErrorOf([&] { krptUtil::GetNodeValueAsString(Parent("<r><v>1<w/>2</v></r>"), "v"); }),
+            "Error in processing node v as string.\r\nThe element holds child elements instead of "
+            "text");
+}
+
+TEST_P(krptUtilReaders, AbsentEmptyAndPresentValues) {
   const pugi::xml_node absent = Parent("<r/>");
   EXPECT_EQ(krptUtil::GetNodeValueAsString(absent, "v"), "");
   EXPECT_TRUE(krptUtil::GetNodeValueAsBoolean(absent, "v", true));
@@ -148,7 +169,7 @@ TEST_F(krptUtilReaders, AbsentEmptyAndPresentValues) {
   EXPECT_EQ(krptUtil::GetNodeValueAsCurrency(values, "V"), 0);
 }
 
-TEST_F(krptUtilReaders, BooleanTexts) {
+TEST_P(krptUtilReaders, BooleanTexts) {
   struct Case {
     const char* xml;
     bool value;
@@ -164,7 +185,7 @@ TEST_F(krptUtilReaders, BooleanTexts) {
       "Error in processing node v as boolean.\r\n'yes' is not a valid boolean value");
 }
 
-TEST_F(krptUtilReaders, ErrorsCarryThePrefixAndTheCause) {
+TEST_P(krptUtilReaders, ErrorsCarryThePrefixAndTheCause) {
   struct Case {
     const char* xml;
     std::function<void(const pugi::xml_node&)> read;
