@@ -20,7 +20,9 @@ class ResultText {
     return Close(aName);
   }
   ResultText& Escaped(const char* aName, std::string_view aValue) {
-    return Text(aName, EscapeXmlText(aValue));
+    Open(aName);
+    AppendEscapedXml(fOut, aValue);
+    return Close(aName);
   }
   ResultText& Bool(const char* aName, bool aValue) { return Text(aName, BooleanToText(aValue)); }
   ResultText& Int(const char* aName, std::int32_t aValue) {

@@ -82,31 +82,41 @@ std::string SerializeXmlDocument(const pugi::xml_document& aDocument) {
 
 namespace zqrp {
 
+void AppendEscapedXml(std::string& aOut, std::string_view aText) {
+  // Runs without a character to escape are copied at once.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < aText.size(); ++i) {
+    const char* entity = nullptr;
+    switch (aText[i]) {
+      case '&':
+        entity = "&amp;";
+        break;
+      case '<':
+        entity = "&lt;";
+        break;
+      case '>':
+        entity = "&gt;";
+        break;
+      case '"':
+        entity = "&quot;";
+        break;
+      case '\'':
+        entity = "&apos;";
+        break;
+      default:
+        continue;
+    }
+    aOut.append(aText, run, i - run);
+    aOut += entity;
+    run = i + 1;
+  }
+  aOut.append(aText, run);
+}
+
 std::string EscapeXmlText(std::string_view aText) {
   std::string out;
   out.reserve(aText.size() + aText.size() / 8);
-  for (const char c : aText) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      default:
-        out += c;
-        break;
-    }
-  }
+  AppendEscapedXml(out, aText);
   return out;
 }
 

@@ -27,5 +27,7 @@ namespace zqrp {
 
 // Escapes "&", "<", ">", the double quote and the apostrophe, in that order.
 std::string EscapeXmlText(std::string_view aText);
+// The same, appended to aOut.
+void AppendEscapedXml(std::string& aOut, std::string_view aText);
 
 }  // namespace zqrp

@@ -207,6 +207,23 @@ std::string kFiscalPrinter_GENERIC::PricedDescription(const std::string& aDescri
   return FormatCommercialLine(aDescription, aTaxCode, aAmount);
 }
 
+void kFiscalPrinter_GENERIC::SetAmountAndOpposite(layout::VariableList::Handle aName,
+                                                  layout::VariableList::Handle aOpposite,
+                                                  Currency aAmount) {
+  CurrencyNegate(aAmount);  // the one amount whose opposite is out of range raises
+  // The opposite's text is the amount's with the sign changed: one conversion for both.
+  std::string text = AmountVariable(aAmount);
+  SetVar(aName, text);
+  if (aAmount == 0) {
+    SetVar(aOpposite, text);
+  } else if (text.front() == '-') {
+    SetVar(aOpposite, std::string_view(text).substr(1));
+  } else {
+    text.insert(text.begin(), '-');
+    SetVar(aOpposite, text);
+  }
+}
+
 void kFiscalPrinter_GENERIC::SetSubtotalDiscountVariables(const kReceiptLine& aLine,
                                                           bool aWithNetAmount) {
   const Currency total = aLine.TotalNoSubTotalDiscounts();
@@ -218,10 +235,8 @@ void kFiscalPrinter_GENERIC::SetSubtotalDiscountVariables(const kReceiptLine& aL
     percentage =
         CurrencySubtract(kHundred, CurrencyDivide(CurrencyMultiply(net, kHundred), amount));
   }
-  SetVar(fLineVars.Total, AmountVariable(total));
-  SetVar(fLineVars.TotalNegated, AmountVariable(CurrencyNegate(total)));
-  SetVar(fLineVars.Percentage, AmountVariable(percentage));
-  SetVar(fLineVars.PercentageNegated, AmountVariable(CurrencyNegate(percentage)));
+  SetAmountAndOpposite(fLineVars.Total, fLineVars.TotalNegated, total);
+  SetAmountAndOpposite(fLineVars.Percentage, fLineVars.PercentageNegated, percentage);
   if (aWithNetAmount) SetVar(fLineVars.NetAmount, AmountVariable(net));
 }
 

@@ -223,6 +223,9 @@ class kFiscalPrinter_GENERIC : public kFiscalPrinterDevice, private kTemplateHos
                                 Currency aAmount, bool aAmountColumn = true);
   // The variables of a line's amounts before subtotal discounts.
   void SetSubtotalDiscountVariables(const kReceiptLine& aLine, bool aWithNetAmount);
+  // Sets aName to the text of aAmount and aOpposite to that of its opposite.
+  void SetAmountAndOpposite(layout::VariableList::Handle aName,
+                            layout::VariableList::Handle aOpposite, Currency aAmount);
   // Sales, returns, vouchers and gift cards given free of charge are followed by a discount
   // of their amount.
   bool PrintFreeOfCharge(kReceipt& aReceipt, Currency aAmount);

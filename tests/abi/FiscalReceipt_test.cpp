@@ -316,6 +316,40 @@ TEST_F(FiscalReceipts, LayoutModePrintsTheLayoutsFormatsWithTheirVariables) {
             expected);
 }
 
+// An item line's own discounts, their percentage of its amount and their opposites, and its
+// amount after them: a sale with a discount of its own, a sale without one, a return.
+TEST_F(FiscalReceipts, ItemLinesOfferTheirOwnDiscountsAndTheirOpposites) {
+  const std::string layout = (fFolder / "totals.xml").string();
+  std::ofstream(layout)
+      << "<DocumentLayout><Aspect><Styles>StyleLayout</Styles><DefaultStyle>Line_Default"
+         "</DefaultStyle><FontMaps/></Aspect><Formats>"
+         "<Format Name=\"Line.ProductSale\"><Text>{{Description}}|{{TotalNoSubtotalDiscounts}}|"
+         "{{-TotalNoSubtotalDiscounts}}|{{TotalNoSubtotalDiscountsPercentage}}|"
+         "{{-TotalNoSubtotalDiscountsPercentage}}|{{NetAmountNoSubTotalDiscounts}}</Text></Format>"
+         "<Format Name=\"Line.ProductReturn\"><Text>{{Description}}|{{TotalNoSubtotalDiscounts}}|"
+         "{{-TotalNoSubtotalDiscounts}}|{{TotalNoSubtotalDiscountsPercentage}}|"
+         "{{-TotalNoSubtotalDiscountsPercentage}}</Text></Format>"
+         "<Format Name=\"Line\"><Text>{{Description}}</Text></Format>"
+         "</Formats></DocumentLayout>";
+  const int handle = Open();
+  const auto printed = Print(
+      handle, Receipt("<Type>Sale</Type><Layout>" + layout + "</Layout>",
+                      Product("A", "1", "10", "10", "2200") +
+                          "<DiscountAmount><Description>Sconto</Description><Amount>1</Amount>"
+                          "</DiscountAmount>" +
+                          Product("B", "1", "5", "5", "2200") +
+                          "<ProductReturn><Description>C</Description><Quantity>1</Quantity>"
+                          "<Price>4</Price><Amount>4</Amount><TaxCode>2200</TaxCode>"
+                          "</ProductReturn>",
+                      Payment("Cash", "Contanti", "10")));
+  const std::vector<std::string> expected = {"A|-1|1|10|-10|9", "Sconto", "B|0|0|0|0|5",
+                                             "C|0|0|0|0"};
+  ASSERT_GE(printed.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(printed.begin(),
+                                     printed.begin() + static_cast<long>(expected.size())),
+            expected);
+}
+
 TEST_F(FiscalReceipts, CommercialDocumentOfASaleSignedByTheRTServer) {
   const std::string script = (fFolder / "rt.txt").string();
   std::ofstream(script) << "headers=NEGOZIO RT|Via Milano 2\nsignature="

@@ -243,6 +243,12 @@ TEST(XmlTest, EscapesText) {
   EXPECT_EQ(EscapeXmlText("a<b & 'c'"), "a&lt;b &amp; &apos;c&apos;");
   EXPECT_EQ(EscapeXmlText("\"x\" > y"), "&quot;x&quot; &gt; y");
   EXPECT_EQ(EscapeXmlText("&amp;"), "&amp;amp;");
+  EXPECT_EQ(EscapeXmlText("<>"), "&lt;&gt;");
+  EXPECT_EQ(EscapeXmlText(""), "");
+  std::string out = "<r>";
+  AppendEscapedXml(out, "1 < 2");
+  AppendEscapedXml(out, "");
+  EXPECT_EQ(out, "<r>1 &lt; 2");
   EXPECT_EQ(EscapeXmlText("caffè"), "caffè");
   EXPECT_EQ(EscapeXmlText(""), "");
 }
