@@ -25,9 +25,22 @@ void kPrintDriver::SetCharacterSet(const std::string& aCharset) {
 
 void kPrintDriver::BeginDocument() {
   fRAWText.clear();
+  constexpr std::size_t kMaxSpareLines = 256;
+  for (std::string& line : fContentText) {
+    if (fSpareLines.size() == kMaxSpareLines) break;
+    fSpareLines.push_back(std::move(line));
+  }
   fContentText.clear();
   fRAWBytes.clear();
   fContinueOnSameLine = true;
+}
+
+std::string kPrintDriver::NewContentLine() {
+  if (fSpareLines.empty()) return {};
+  std::string line = std::move(fSpareLines.back());
+  fSpareLines.pop_back();
+  line.clear();
+  return line;
 }
 
 std::string kPrintDriver::Dialect() const {

@@ -150,6 +150,9 @@ class kPrintDriver {
   void AddEncodedBytes(std::string_view aUtf8, int aCodePage, bool aEndOfLine);
   // Appends text (omString only) to the current line or as a new line.
   void AddLineText(const std::string& aText, bool aEndOfLine);
+  // An empty text for a line of fContentText, with the storage of a line of an earlier document
+  // when one is left: a receipt's lines then allocate nothing.
+  std::string NewContentLine();
 
   std::vector<std::string> fRAWText;
   std::string fRAWBytes;
@@ -157,6 +160,8 @@ class kPrintDriver {
   zqPDCharsEncoding fCharsEncoding = pdce_UTF8;
   zqOutputMode fOutputMode = omString;
   std::vector<std::string> fContentText;
+  std::vector<std::string>
+      fSpareLines;  // storage of earlier documents' lines, a few hundred at most
   std::string fCharSet;
   std::string fDialect;
   int fDPI = 0;

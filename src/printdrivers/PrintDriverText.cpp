@@ -8,7 +8,7 @@ namespace zqrp {
 void kPrintDriverText::AddText(double, double, zqPDUOM, const std::string& aText,
                                const std::string&, int, int aCharWidth, int, zqPDColor,
                                zqPDJustification aJustification, zqPDTextEffectSet, bool) {
-  std::string line;
+  std::string line = NewContentLine();
   if (aCharWidth >= 2) {
     // Wide characters: aCharWidth blanks between each two characters.
     for (std::size_t pos = 0; pos < aText.size();) {
@@ -16,7 +16,7 @@ void kPrintDriverText::AddText(double, double, zqPDUOM, const std::string& aText
       platform::AppendUtf8(line, platform::NextCodePoint(aText, pos));
     }
   } else {
-    line = aText;
+    line.assign(aText);
   }
   const auto length = static_cast<int>(CharacterCount(line));
   if (aJustification == pdj_right && length < fCharsPerLine) {
