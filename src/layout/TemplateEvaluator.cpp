@@ -423,12 +423,15 @@ void kTemplateEvaluator::RenderText(const kDocumentFormatItemText& aItem, std::s
     fLineBuffer.append(static_cast<std::size_t>(start - 1 - bufferLength), ' ');
   }
   auto length = static_cast<int>(CharacterCount(text));
+  // Blanks put in front count one character each.
   if (columnAlign == "R" && fieldWidth - length > 0) {
     text.insert(0, static_cast<std::size_t>(fieldWidth - length), ' ');
+    length = fieldWidth;
   } else if (columnAlign == "C" && (fieldWidth - length) / 2 > 0) {
-    text.insert(0, static_cast<std::size_t>((fieldWidth - length) / 2), ' ');
+    const int blanks = (fieldWidth - length) / 2;
+    text.insert(0, static_cast<std::size_t>(blanks), ' ');
+    length += blanks;
   }
-  length = static_cast<int>(CharacterCount(text));
   const auto kept = static_cast<std::size_t>(fieldWidth > 0 ? fieldWidth : 0);
   if (length > lineLength) {
     // A start before the first character counts as the first.
