@@ -251,14 +251,24 @@ const kDocumentFormat* kTemplateEvaluator::FindFormat(std::string_view aName,
   }
   const auto name = reinterpret_cast<std::uintptr_t>(aName.data());
   const auto variant = reinterpret_cast<std::uintptr_t>(aVariant.data());
-  FoundFormat& found =
-      fFormats[static_cast<std::size_t>(((name * 31 + variant) * 0x9E3779B97F4A7C15ull) >> 58) %
-               fFormats.size()];
-  if (found.generation == fFormatsGeneration && found.name == aName.data() &&
-      found.variant == aVariant.data() && found.nameText == aName &&
-      found.variantText == aVariant) {
-    return found.format;
+  const auto first =
+      static_cast<std::size_t>(((name * 31 + variant) * 0x9E3779B97F4A7C15ull) >> 58);
+  // Four neighbouring places, so that two formats whose places coincide do not keep pushing
+  // each other out; a place of an earlier layout counts as free.
+  FoundFormat* free = nullptr;
+  for (std::size_t probe = 0; probe < kFormatProbes; ++probe) {
+    FoundFormat& found = fFormats[(first + probe) % fFormats.size()];
+    if (found.generation != fFormatsGeneration) {
+      if (!free) free = &found;
+      continue;
+    }
+    if (found.name == aName.data() && found.variant == aVariant.data() && found.nameText == aName &&
+        found.variantText == aVariant) {
+      return found.format;
+    }
   }
+  FoundFormat& found =
+      free ? *free : fFormats[(first + fFormatsEvict++ % kFormatProbes) % fFormats.size()];
   // "name.variant" is composed lower-cased on the stack: format names are short.
   char key[128];
   std::size_t length = 0;

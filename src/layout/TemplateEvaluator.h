@@ -163,7 +163,9 @@ class kTemplateEvaluator {
   std::string fValue;  // a Text item's value with its variables substituted
   std::string fText;   // the text a Text item adds to the line
   std::vector<std::pair<std::string, std::string>> fFontNames;
+  static constexpr std::size_t kFormatProbes = 4;
   std::array<FoundFormat, 64> fFormats;
+  std::size_t fFormatsEvict = 0;  // which of the four places a full neighbourhood gives up next
   const kDocumentLayoutContent* fFormatsLayout = nullptr;
   std::uint64_t fFormatsGeneration = 1;
   // The variables every text item reads, found once in the host's list (which lives as long
