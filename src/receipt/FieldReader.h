@@ -11,7 +11,7 @@
 namespace zqrp {
 
 // One child element a request object reads: its name, how its text is read into the object,
-// and what the object gets when the element is absent (nothing when aAbsent is null).
+// and what the object gets when the element is absent (nothing when absent is null).
 template <typename T>
 struct kField {
   using Reader = void (*)(T& aTarget, const pugi::xml_node& aElement, const char* aName);
@@ -68,10 +68,6 @@ struct kFieldReaders {
   template <auto Member>
   static void Amount(T& aTarget, const pugi::xml_node& aElement, const char* aName) {
     aTarget.*Member = krptUtil::ElementAsCurrency(aElement, aName);
-  }
-  template <auto Member>
-  static void Integer(T& aTarget, const pugi::xml_node& aElement, const char* aName) {
-    aTarget.*Member = krptUtil::ElementAsInteger(aElement, aName);
   }
   template <auto Member>
   static void Boolean(T& aTarget, const pugi::xml_node& aElement, const char* aName) {

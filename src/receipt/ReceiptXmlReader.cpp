@@ -250,12 +250,12 @@ constexpr auto kReceiptFields = std::to_array<kField<R>>({
     {"CustomerMobileNumber", F<R>::String<&R::CustomerMobileNumber>},
     {"CustomerDateOfBirth", F<R>::Date<&R::CustomerDateOfBirth>},
     {"LotteryIdCode", F<R>::String<&R::LotteryIdCode>},
-    {"ToBeInvoiced", F<R>::Boolean<&R::ToBeInvoiced>, F<R>::Set<&R::ToBeInvoiced, false>},
-    {"SendByEmail", F<R>::Boolean<&R::SendByEmail>, F<R>::Set<&R::SendByEmail, false>},
+    {"ToBeInvoiced", F<R>::Boolean<&R::ToBeInvoiced>},
+    {"SendByEmail", F<R>::Boolean<&R::SendByEmail>},
     {"EmailReference", F<R>::String<&R::EmailReference>},
     {"EmailRecipients", F<R>::String<&R::EmailRecipients>},
     {"PrintReceipt", F<R>::Boolean<&R::PrintReceipt>, F<R>::Set<&R::PrintReceipt, true>},
-    {"IsReprint", F<R>::Boolean<&R::IsReprint>, F<R>::Set<&R::IsReprint, false>},
+    {"IsReprint", F<R>::Boolean<&R::IsReprint>},
 });
 
 // Barcode, Text and Image children of a message list; other elements are skipped.
