@@ -191,6 +191,17 @@ std::vector<std::pair<std::string, std::string>> VariableList::Entries() const {
   return entries;
 }
 
+std::string_view SubstituteVariablesView(std::string_view aText, const VariableList& aVariables,
+                                         std::string& aStorage) {
+  const std::size_t pos = aText.find("{{");
+  if (pos == std::string_view::npos) return aText;
+  if (pos == 0 && PlaceholderEnd(aText, 0) == aText.size()) {
+    return PlaceholderValue(aText.substr(2, aText.size() - 4), aVariables);
+  }
+  SubstituteVariables(aText, aVariables, aStorage);
+  return aStorage;
+}
+
 std::string SubstituteVariables(std::string_view aText, const VariableList& aVariables) {
   std::string result;
   SubstituteVariables(aText, aVariables, result);

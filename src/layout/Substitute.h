@@ -171,5 +171,10 @@ std::string SubstituteVariables(std::string_view aText, const VariableList& aVar
 // The same into aResult, whose storage is reused.
 void SubstituteVariables(std::string_view aText, const VariableList& aVariables,
                          std::string& aResult);
+// The same without a copy where none is needed: aText itself when it has no placeholder, the
+// variable's value when it is one placeholder and nothing else, else the result composed in
+// aStorage. Valid while the variables, aText and aStorage stay as they are.
+std::string_view SubstituteVariablesView(std::string_view aText, const VariableList& aVariables,
+                                         std::string& aStorage);
 
 }  // namespace zqrp::layout

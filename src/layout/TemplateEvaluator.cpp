@@ -302,9 +302,10 @@ void kTemplateEvaluator::PrintFormat(std::string_view aName, std::string_view aV
 void kTemplateEvaluator::ProcessItems(const kDocumentFormatItems& aItems) {
   for (const auto& item : aItems) {
     if (item->Kind() == dfik_Text) {
-      // The common item: substituted and rendered without a copy of the item.
-      layout::SubstituteVariables(item->fValue, fHost.Variables(), fValue);
-      RenderText(As<kDocumentFormatItemText>(*item), fValue);
+      // The common item: substituted and rendered without a copy of the item, nor of its
+      // value when that is a literal or a single variable.
+      RenderText(As<kDocumentFormatItemText>(*item),
+                 layout::SubstituteVariablesView(item->fValue, fHost.Variables(), fValue));
       continue;
     }
     const auto processor = CreateItemProcessor(*item);

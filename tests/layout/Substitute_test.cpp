@@ -235,6 +235,27 @@ TEST(SubstituteVariablesTest, ReplacesPlaceholders) {
   }
 }
 
+// The view gives the same texts as the copy, and copies only what it has to compose.
+TEST(SubstituteVariablesTest, ViewsCopyOnlyComposedTexts) {
+  VariableList variables;
+  variables.Set("Desc", "CAFFE");
+  std::string storage;
+  const std::string_view literal = "TOTALE";
+  EXPECT_EQ(SubstituteVariablesView(literal, variables, storage).data(), literal.data());
+  const std::string_view single = SubstituteVariablesView("{{Desc}}", variables, storage);
+  EXPECT_EQ(single, "CAFFE");
+  EXPECT_TRUE(storage.empty());
+  EXPECT_EQ(SubstituteVariablesView("{{Desc:2:3}}", variables, storage), "AFF");
+  EXPECT_EQ(SubstituteVariablesView("{{Other}}", variables, storage), "");
+  EXPECT_EQ(SubstituteVariablesView("x {{Desc}} y", variables, storage), "x CAFFE y");
+  EXPECT_EQ(storage, "x CAFFE y");
+  for (const char* text : {"{{Desc}}{{Desc}}", "{{}}", "{{Desc}", "a{{Desc}}"}) {
+    EXPECT_EQ(SubstituteVariablesView(text, variables, storage),
+              SubstituteVariables(text, variables))
+        << text;
+  }
+}
+
 TEST(SubstituteVariablesTest, EachMatchReplacesEveryOccurrenceInTheResultSoFar) {
   VariableList variables;
   variables.Set("aa", "X");
