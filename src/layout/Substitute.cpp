@@ -170,7 +170,8 @@ std::string_view VariableList::Get(std::string_view aName) const {
 void VariableList::Clear() {
   // A document sets about the same variables as the one before it: keeping their slots saves
   // allocating them again. Names that were set once are few (the layout's and the driver's).
-  for (auto& entry : fEntries) entry.second.value.clear();
+  for (Slot* slot : fSetSlots) slot->value.clear();
+  fSetSlots.clear();
   fLive = 0;
 }
 

@@ -19,10 +19,16 @@ class VariableList {
  public:
   VariableList() = default;
   // Copies and moves start with no remembered lookups (they point into a list's own entries).
+  // (A moved list's entries keep their addresses, so its set slots go with them.)
   VariableList(const VariableList& aOther)
-      : fEntries(aOther.fEntries), fNextOrder(aOther.fNextOrder), fLive(aOther.fLive) {}
+      : fEntries(aOther.fEntries), fNextOrder(aOther.fNextOrder), fLive(aOther.fLive) {
+    FindSetSlots();
+  }
   VariableList(VariableList&& aOther) noexcept
-      : fEntries(std::move(aOther.fEntries)), fNextOrder(aOther.fNextOrder), fLive(aOther.fLive) {
+      : fEntries(std::move(aOther.fEntries)),
+        fSetSlots(std::move(aOther.fSetSlots)),
+        fNextOrder(aOther.fNextOrder),
+        fLive(aOther.fLive) {
     aOther.Forget();
   }
   VariableList& operator=(const VariableList& aOther) {
@@ -31,12 +37,14 @@ class VariableList {
       fNextOrder = aOther.fNextOrder;
       fLive = aOther.fLive;
       fRecent = {};
+      FindSetSlots();
     }
     return *this;
   }
   VariableList& operator=(VariableList&& aOther) noexcept {
     if (this != &aOther) {
       fEntries = std::move(aOther.fEntries);
+      fSetSlots = std::move(aOther.fSetSlots);
       fNextOrder = aOther.fNextOrder;
       fLive = aOther.fLive;
       fRecent = {};
@@ -98,8 +106,19 @@ class VariableList {
     if (aSlot.value.empty()) {
       aSlot.order = ++fNextOrder;
       ++fLive;
+      // A variable set and removed on every line is listed again each time: the list is
+      // rebuilt from the live slots before it outgrows the entries.
+      if (fSetSlots.size() > 2 * fEntries.size()) FindSetSlots();
+      fSetSlots.push_back(&aSlot);
     }
     aSlot.value.assign(aValue);
+  }
+  // The slots holding a value.
+  void FindSetSlots() {
+    fSetSlots.clear();
+    for (auto& entry : fEntries) {
+      if (!entry.second.value.empty()) fSetSlots.push_back(&entry.second);
+    }
   }
   void RemoveSlot(Slot& aSlot) {
     if (aSlot.value.empty()) return;
@@ -117,6 +136,7 @@ class VariableList {
   // Empties a list whose entries were moved away.
   void Forget() {
     fEntries.clear();
+    fSetSlots.clear();
     fRecent = {};
     fLive = 0;
   }
@@ -155,6 +175,9 @@ class VariableList {
   }
 
   mutable std::unordered_map<std::string, Slot, NameHash, NameEqual> fEntries;
+  // The slots set since the last Clear (some may have been removed since): Clear empties these
+  // rather than every slot of the list.
+  std::vector<Slot*> fSetSlots;
   mutable std::array<Recent, 512> fRecent{};
   mutable std::size_t fEvict = 0;  // which of the places a full neighbourhood gives up next
   std::uint64_t fNextOrder = 0;

@@ -89,6 +89,35 @@ TEST(VariableListTest, HandlesAreTheirVariable) {
   EXPECT_EQ(variables.Entries().size(), 1u);
 }
 
+// Clear empties every variable set since the last one, also in copies and moved lists, and
+// after a variable has been set and removed many times.
+TEST(VariableListTest, ClearReachesEveryVariableSet) {
+  VariableList variables;
+  for (int i = 0; i < 1000; ++i) {
+    variables.Set("Value", "x");
+    variables.Remove("Value");
+  }
+  variables.Set("Value", "kept");
+  variables.Set("Other", "1");
+  VariableList copy(variables);
+  VariableList assigned;
+  assigned = variables;
+  VariableList moved(std::move(copy));
+  variables.Clear();
+  EXPECT_TRUE(variables.Empty());
+  EXPECT_FALSE(variables.Contains("Value"));
+  EXPECT_EQ(moved.Get("Value"), "kept");
+  EXPECT_EQ(assigned.Get("Other"), "1");
+  moved.Clear();
+  assigned.Clear();
+  for (const VariableList* list : {&moved, &assigned}) {
+    EXPECT_TRUE(list->Empty());
+    EXPECT_EQ(list->Get("Value"), "");
+    EXPECT_EQ(list->Get("Other"), "");
+    EXPECT_TRUE(list->Entries().empty());
+  }
+}
+
 TEST(VariableListTest, CopiesAndMovesKeepTheirOwnVariables) {
   VariableList first;
   first.Set("Qty", "2");
