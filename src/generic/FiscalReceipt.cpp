@@ -1,6 +1,7 @@
 // Fiscal receipts of the generic driver: the receipt's frame, one layout format per line, the
 // numbering and the totals.
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -170,7 +171,13 @@ void kFiscalPrinter_GENERIC::SetReceiptVariables(const kReceipt& aReceipt) {
       {"ToBeInvoiced", toBeInvoiced},
       {"IsReprint", isReprint},
   };
-  for (const auto& [name, value] : values) SetVar(name, value);
+  // The names are found once, on the device's first receipt.
+  if (fReceiptVariables.empty()) {
+    for (const auto& [name, value] : values) fReceiptVariables.push_back(fVars.Resolve(name));
+  }
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    SetVar(fReceiptVariables[i], values[i].second);
+  }
 }
 
 void kFiscalPrinter_GENERIC::AddHeaderLines(kReceipt& aReceipt) {

@@ -270,6 +270,7 @@ class kFiscalPrinter_GENERIC : public kFiscalPrinterDevice, private kTemplateHos
         Size, Alignment, Effects, Line;
   };
   const LineVariables fLineVars{fVars};
+  std::vector<layout::VariableList::Handle> fReceiptVariables;  // in the order they are set
   bool fNoFiscalOpen = false;
   DateTime fLastReceiptDateTime;
   std::int32_t fLastReceiptNumber = 0;
