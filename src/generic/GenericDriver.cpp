@@ -12,6 +12,9 @@ namespace zqrp {
 namespace {
 
 constexpr std::int32_t kDefaultLineLength = 46;
+// The formats of message lines by section (lead, body, trail), of non-fiscal and fiscal receipts.
+constexpr const char* kNonFiscalMessageFormats[] = {"NFLeadMessage", "NFLine", "NFTrailMessage"};
+constexpr const char* kFiscalMessageFormats[] = {"LeadMessage", "Line", "TrailMessage"};
 // Error code recorded when the print driver could not deliver the document.
 constexpr std::int32_t kSendErrorCode = -1;
 
@@ -236,12 +239,10 @@ bool kFiscalPrinter_GENERIC::PrintNonFiscalText(kReceipt*, kReceiptMessageTextLi
   SetVar(fLineVars.Size, std::to_string(aLine.Size));
   SetVar(fLineVars.Alignment, krptUtil::EncodeAlignment(aLine.Alignment));
   SetVar(fLineVars.Effects, krptUtil::EncodeEffects(aLine.Effects));
-  static constexpr const char* kNonFiscal[] = {"NFLeadMessage", "NFLine", "NFTrailMessage"};
-  static constexpr const char* kFiscal[] = {"LeadMessage", "Line", "TrailMessage"};
   if (aLine.NFOwner) {
-    PrintFormat(kNonFiscal[aLine.Section], "text");
+    PrintFormat(kNonFiscalMessageFormats[aLine.Section], "text");
   } else if (aLine.Owner) {
-    PrintFormat(kFiscal[aLine.Section], "text");
+    PrintFormat(kFiscalMessageFormats[aLine.Section], "text");
   }
   fVars.Remove(fLineVars.Value);
   fVars.Remove(fLineVars.Size);
@@ -256,8 +257,7 @@ bool kFiscalPrinter_GENERIC::PrintNonFiscalBarcode(kReceipt*, kReceiptMessageBar
   SetVar("BarcodeType", krptUtil::EncodeBarcodeType(aLine.BarcodeType));
   SetVar("HRI", krptUtil::BooleanToText(aLine.HRI));
   SetVar("QRCodeMinVersion", std::to_string(aLine.QRCodeMinVersion));
-  static constexpr const char* kFormats[] = {"NFLeadMessage", "NFLine", "NFTrailMessage"};
-  PrintFormat(kFormats[aLine.Section], "barcode");
+  PrintFormat(kNonFiscalMessageFormats[aLine.Section], "barcode");
   fVars.Remove("HRI");
   fVars.Remove("Value");
   fVars.Remove("Alignment");
@@ -269,8 +269,7 @@ bool kFiscalPrinter_GENERIC::PrintNonFiscalImage(kReceipt*, kReceiptMessageImage
   SetVar("Value", aLine.Value());
   SetVar("Source", krptUtil::EncodeImageSource(aLine.Source));
   SetVar("Alignment", krptUtil::EncodeAlignment(aLine.Alignment));
-  static constexpr const char* kFormats[] = {"NFLeadMessage", "NFLine", "NFTrailMessage"};
-  PrintFormat(kFormats[aLine.Section], "image");
+  PrintFormat(kNonFiscalMessageFormats[aLine.Section], "image");
   fVars.Remove("Value");
   fVars.Remove("Source");
   fVars.Remove("Alignment");
