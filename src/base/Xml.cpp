@@ -113,11 +113,4 @@ void AppendEscapedXml(std::string& aOut, std::string_view aText) {
   aOut.append(aText, run);
 }
 
-std::string EscapeXmlText(std::string_view aText) {
-  std::string out;
-  out.reserve(aText.size() + aText.size() / 8);
-  AppendEscapedXml(out, aText);
-  return out;
-}
-
 }  // namespace zqrp

@@ -25,9 +25,7 @@ std::string SerializeXmlDocument(const pugi::xml_document& aDocument);
 
 namespace zqrp {
 
-// Escapes "&", "<", ">", the double quote and the apostrophe, in that order.
-std::string EscapeXmlText(std::string_view aText);
-// The same, appended to aOut.
+// Appends aText to aOut with "&", "<", ">", the double quote and the apostrophe escaped.
 void AppendEscapedXml(std::string& aOut, std::string_view aText);
 
 }  // namespace zqrp

@@ -239,6 +239,13 @@ TEST(ReplaceAllTest, ReplacesEveryOccurrence) {
   }
 }
 
+// The escaped form of a text alone.
+std::string EscapeXmlText(std::string_view aText) {
+  std::string out;
+  AppendEscapedXml(out, aText);
+  return out;
+}
+
 TEST(XmlTest, EscapesText) {
   EXPECT_EQ(EscapeXmlText("a<b & 'c'"), "a&lt;b &amp; &apos;c&apos;");
   EXPECT_EQ(EscapeXmlText("\"x\" > y"), "&quot;x&quot; &gt; y");
