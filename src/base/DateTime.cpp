@@ -11,7 +11,7 @@ namespace {
 constexpr std::int64_t kMsPerDay = 86400000;
 
 // Days from 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's algorithm).
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+constexpr std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
   y -= m <= 2;
   const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
   const auto yoe = static_cast<unsigned>(y - era * 400);
@@ -20,7 +20,7 @@ std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
   return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
-void CivilFromDays(std::int64_t z, int& aYear, int& aMonth, int& aDay) {
+constexpr void CivilFromDays(std::int64_t z, int& aYear, int& aMonth, int& aDay) {
   z += 719468;
   const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   const auto doe = static_cast<unsigned>(z - era * 146097);
@@ -33,7 +33,10 @@ void CivilFromDays(std::int64_t z, int& aYear, int& aMonth, int& aDay) {
   aYear = static_cast<int>(y + (aMonth <= 2));
 }
 
-const std::int64_t kEpochDays = DaysFromCivil(1899, 12, 30);
+// Days from 1970-01-01 back to the day 0 of the date-time value; computed at compile time, so
+// that dates parsed while the library loads never see it unset.
+constexpr std::int64_t kEpochDays = DaysFromCivil(1899, 12, 30);
+static_assert(kEpochDays == -25569);
 
 // Reads aCount digits at aPos (0-based); false when out of range or not all digits.
 bool ReadNumber(std::string_view aText, std::size_t aPos, std::size_t aCount, int& aValue) {

@@ -126,7 +126,7 @@ TEST_F(DeviceThroughLibrary, EveryOperationLogsItsBannerAndNamesTheLog) {
   EXPECT_NE(log.find("*************************** STOP ****************************"),
             std::string::npos);
   EXPECT_NE(log.find("kIOHandler_TCP\r\n"), std::string::npos);
-  EXPECT_NE(log.find("Version 1.46 - "), std::string::npos);
+  EXPECT_NE(log.find(" - " + ExpectedVersionText() + "\r\n"), std::string::npos) << log;
   EXPECT_EQ(std::filesystem::path(fLogFile).parent_path().filename(), "FiscalPrinter");
 }
 
@@ -135,7 +135,10 @@ TEST_F(DeviceThroughLibrary, TransportErrorsBecomeTheResult) {
   const Result vat = Do("GETVATTABLE", Request(handle));
   EXPECT_EQ(vat.status, -1);
   EXPECT_EQ(vat.error, "ReadVatTable failed");
-  EXPECT_EQ(vat.output.rfind("<VATTable>\r\n</VATTable>\r\n<Error>True</Error>", 0), 0u);
+  EXPECT_EQ(vat.output,
+            "<VATTable>\r\n</VATTable>\r\n<Error>True</Error>\r\n<ErrorText>ReadVatTable failed"
+            "</ErrorText>\r\n<LogFileName>" +
+                fLogFile + "</LogFileName>");
   const Result drawer = Do("OPENDR", Request(handle, "<Drawer><Number>1</Number></Drawer>"));
   EXPECT_EQ(drawer.error, "OpenDrawer failed");
   // The error state is cleared before the next operation.
@@ -194,7 +197,10 @@ TEST_F(DeviceThroughLibrary, ConversionsOfSetAndSetDateTime) {
   }
   const Result date =
       Do("SETDATETIME", Request(handle, "", "<DateTime>2025-05-06T07:08:09.5</DateTime>"));
-  EXPECT_EQ(date.output.rfind("<DateTime>2025-05-06T07:08:09</DateTime>", 0), 0u);
+  EXPECT_EQ(date.output,
+            "<DateTime>2025-05-06T07:08:09</DateTime>\r\n<Error>False</Error>\r\n<ErrorText>"
+            "</ErrorText>\r\n<LogFileName>" +
+                fLogFile + "</LogFileName>");
   Do("CLOSE", Request(handle));
   const std::string calls = Trace(trace);
   EXPECT_NE(calls.find("SetDateTime:2024-02-28T10:00:00\n"), std::string::npos);

@@ -13,6 +13,9 @@ namespace zqrp_abi {
 namespace {
 
 constexpr const char* kNotOpened = "Fiscal Printer has not previously opened";
+// A request with its own XML declaration, with the system's declaration put in front of it.
+constexpr const char* kDeclarationRefused =
+    "XML parse error: XML declaration allowed only at the start of the document";
 constexpr const char* kDateZero = "1899-12-30T00:00:00";
 
 std::string Tail(const std::string& aMessage) {
@@ -177,7 +180,20 @@ TEST(Exports, MalformedReceiptFailsWhileReading) {
         Call("PRINTFR", "<r><Handle>1</Handle><Receipt>" + c.receipt + "</Receipt></r>");
     EXPECT_EQ(result.status, -1);
     EXPECT_EQ(result.error, c.message);
-    EXPECT_EQ(result.output.rfind("<ReceiptDateTime>1899-12-30T00:00:00</ReceiptDateTime>", 0), 0u);
+    std::string escaped = c.message;
+    for (std::size_t at = escaped.find('\''); at != std::string::npos;
+         at = escaped.find('\'', at)) {
+      escaped.replace(at, 1, "&apos;");
+    }
+    EXPECT_EQ(result.output,
+              "<ReceiptDateTime>1899-12-30T00:00:00</ReceiptDateTime>\r\n<ReceiptNumber>"
+              "</ReceiptNumber>\r\n<DeviceSerialNumber></DeviceSerialNumber>\r\n<EJNumber>"
+              "</EJNumber>\r\n<EJClosingNumber></EJClosingNumber>\r\n<ServerSerialNumber>"
+              "</ServerSerialNumber>\r\n<ReceiptText></ReceiptText>\r\n<ReceiptImage>"
+              "</ReceiptImage>\r\n<InvoiceNumber></InvoiceNumber>\r\n<InvoiceDateTime>"
+              "1899-12-30T00:00:00</InvoiceDateTime>\r\n<MessageText></MessageText>\r\n"
+              "<Error>True</Error>\r\n<ErrorText>" +
+                  escaped + "</ErrorText>\r\n<LogFileName></LogFileName>");
   }
 }
 
@@ -185,11 +201,11 @@ TEST(Exports, BadRequestsAnswerAClearError) {
   Library& library = Library::Instance();
   const Outcome null = library.CallWide("GETSTATUS", u"", true);
   EXPECT_EQ(null.status, -1);
-  EXPECT_EQ(Narrow(null.error).rfind("XML parse error", 0), 0u);
+  EXPECT_EQ(Narrow(null.error), "XML parse error: No document element found (line 1, column 1)");
 
   const Outcome empty = library.CallWide("GETSTATUS", u"");
   EXPECT_EQ(empty.status, -1);
-  EXPECT_EQ(Narrow(empty.error).rfind("XML parse error", 0), 0u);
+  EXPECT_EQ(Narrow(empty.error), "XML parse error: No document element found (line 1, column 1)");
 
   std::u16string withNul = u"<r>a";
   withNul += u'\0';
@@ -208,7 +224,9 @@ TEST(Exports, BadRequestsAnswerAClearError) {
 
   const Result malformed = Call("OPEN", "<r><Driver>x</r>");
   EXPECT_EQ(malformed.status, -1);
-  EXPECT_EQ(malformed.error.rfind("XML parse error", 0), 0u);
+  EXPECT_EQ(malformed.error, "XML parse error: Start-end tags mismatch (line 1, column 15)");
+  EXPECT_EQ(malformed.output, "<Handle>0</Handle>\r\n<Error>True</Error>\r\n<ErrorText>" +
+                                  malformed.error + "</ErrorText>\r\n<LogFileName></LogFileName>");
   EXPECT_NE(malformed.output.find("<ErrorText>XML parse error"), std::string::npos);
 
   const Result handle = Call("GETSTATUS", "<r><Handle>99999999999999999999</Handle></r>");
@@ -375,13 +393,13 @@ TEST(GreekCodePage, DeclarationGoesInFrontOfSomeRequests) {
   const std::string declared = "<?xml version=\"1.0\" encoding=\"utf-8\"?><r/>";
   const Result printfr = Call("PRINTFR", declared);
   EXPECT_EQ(printfr.status, -1);
-  EXPECT_EQ(printfr.error.rfind("XML parse error", 0), 0u) << printfr.error;
+  EXPECT_EQ(printfr.error, kDeclarationRefused);
   const Result printxr = Call("PRINTXR", declared);
   EXPECT_EQ(printxr.error, kNotOpened);
   // A request without its own declaration is read as sent.
   EXPECT_EQ(Call("PRINTNFR", "<r/>").error, "NFReceipt node not found");
-  EXPECT_EQ(Call("REPRINTFR", declared).error.rfind("XML parse error", 0), 0u);
-  EXPECT_EQ(Call("PRINTZR", declared).error.rfind("XML parse error", 0), 0u);
+  EXPECT_EQ(Call("REPRINTFR", declared).error, kDeclarationRefused);
+  EXPECT_EQ(Call("PRINTZR", declared).error, kDeclarationRefused);
   // Greek text survives the round trip through code page 1253.
   const std::string greek = "\xCE\x91\xCE\xB8";
   EXPECT_EQ(

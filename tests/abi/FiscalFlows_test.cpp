@@ -237,7 +237,10 @@ TEST_F(FiscalFlows, ProcessorRewritesReceiptsAndAnswersReports) {
                        "EndNonFiscal\n"),
             std::string::npos);
   const std::string calls = ReadFile(Plugins());
-  EXPECT_EQ(calls.rfind("OPEN ", 0), 0u) << calls;
+  // Every call of the processor, with the length of the text it was given.
+  EXPECT_EQ(calls,
+            "OPEN 318\nPROCESSGETSTATUS 318\nPROCESSRECEIPT 384\nPROCESSXREPORT 51\n"
+            "PROCESSZREPORT 89\nPROCESSGETSTATUS 51\n");
 }
 
 TEST_F(FiscalFlows, ProcessorRewritesReprints) {
@@ -283,7 +286,9 @@ TEST_F(FiscalFlows, ProcessorFailuresAndMissingEntryPoints) {
          "<r><Driver>ZQRP_TEST_DRIVER</Driver><Connection><Type>TCP</Type><Address>127.0.0.1"
          "</Address><Port>9</Port></Connection><Parameters><Processor>" +
              (fFolder / "none.so").string() + "</Processor></Parameters></r>");
-  EXPECT_EQ(missing.error.rfind("Unable to load library " + (fFolder / "none.so").string(), 0), 0u);
+  const std::string none = (fFolder / "none.so").string();
+  EXPECT_EQ(missing.error, "Unable to load library " + none + ". Error code: [" + none +
+                               ": cannot open shared object file: No such file or directory]");
 }
 
 TEST_F(FiscalFlows, ReceiptTextAndImageOnRequest) {

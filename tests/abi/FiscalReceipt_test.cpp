@@ -471,7 +471,7 @@ TEST_F(FiscalReceipts, NumberingNeverLosesOrRepeatsANumber) {
   const int offline = Open(numbering, 9);
   const Result failed = Call("PRINTFR", Request(offline, sale));
   EXPECT_EQ(failed.status, -1);
-  EXPECT_FALSE(failed.error.empty());
+  EXPECT_EQ(failed.error, "Cannot connect to 127.0.0.1:9: Connection refused");
   EXPECT_EQ(number(failed), "");
   // A receipt that fails after its number was reserved (its layout is missing) does not keep
   // the other tills waiting for the number.

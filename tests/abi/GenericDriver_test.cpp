@@ -167,11 +167,26 @@ TEST(GenericDriverThroughLibrary, VersionNamesTheRelease) {
   BSTR error = nullptr;
   EXPECT_EQ(exportVersion(name, &output, &error), 0);
   const std::string text = Narrow(std::u16string(output, sysStringLen(output)));
-  EXPECT_EQ(text.rfind("Version 1.46 - ", 0), 0u) << text;
-  EXPECT_GT(text.size(), std::string("Version 1.46 - ").size());
+  EXPECT_EQ(text, ExpectedVersionText());
   sysFreeString(output);
   sysFreeString(error);
   sysFreeString(name);
+
+  // The transport writes the same text into the device log when it connects.
+  RecordingPrinter printer;
+  const Result opened = Call(
+      "OPEN", "<r><Driver>ZQRP_GENERIC_10</Driver><LogId>V" + std::to_string(printer.Port()) +
+                  "</LogId><Connection><Type>TCP</Type><Address>127.0.0.1</Address><Port>" +
+                  std::to_string(printer.Port()) +
+                  "</Port></Connection><Parameters><Protocol>escpos</Protocol></Parameters></r>");
+  ASSERT_EQ(opened.status, 0) << opened.error;
+  const std::string logFile = Between(opened.output, "<LogFileName>", "</LogFileName>");
+  EXPECT_EQ(
+      Call("CLOSE", Request(std::stoi(Between(opened.output, "<Handle>", "</Handle>")), "")).status,
+      0);
+  std::ifstream in(logFile, std::ios::binary);
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find(" - " + text + "\r\n"), std::string::npos) << log;
 }
 
 }  // namespace

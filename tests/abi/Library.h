@@ -90,4 +90,9 @@ inline std::string Between(const std::string& aText, const std::string& aOpen,
 }
 Result Call(Library& aLibrary, const char* aExport, const std::string& aXml);
 
+// The version text the library must answer: "Version " + the version of the last block of
+// resources/version.txt + " - " + its release date in the "C" locale's short date (mm/dd/yy),
+// the locale the test programs run in. Read from the source file, not from the library.
+std::string ExpectedVersionText();
+
 }  // namespace zqrp_abi
