@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -237,10 +239,15 @@ TEST_F(FiscalFlows, ProcessorRewritesReceiptsAndAnswersReports) {
                        "EndNonFiscal\n"),
             std::string::npos);
   const std::string calls = ReadFile(Plugins());
-  // Every call of the processor, with the length of the text it was given.
-  EXPECT_EQ(calls,
-            "OPEN 318\nPROCESSGETSTATUS 318\nPROCESSRECEIPT 384\nPROCESSXREPORT 51\n"
-            "PROCESSZREPORT 89\nPROCESSGETSTATUS 51\n");
+  // Every call of the processor, in order (each line also tells the length of the text it was
+  // given, which depends on the test's folder).
+  std::string names;
+  std::istringstream lines(calls);
+  for (std::string line; std::getline(lines, line);) names += line.substr(0, line.find(' ')) + "\n";
+  EXPECT_EQ(names,
+            "OPEN\nPROCESSGETSTATUS\nPROCESSRECEIPT\nPROCESSXREPORT\nPROCESSZREPORT\n"
+            "PROCESSGETSTATUS\n")
+      << calls;
 }
 
 TEST_F(FiscalFlows, ProcessorRewritesReprints) {
