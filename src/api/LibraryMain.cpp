@@ -6,7 +6,9 @@
 #include "api/Registry.h"
 #include "base/Application.h"
 #include "generic/GenericDriver.h"
+#include "generic/ReceiptSendMailThread.h"
 #include "platform/HostPath.h"
+#include "platform/HttpPost.h"
 #include "platform/Settings.h"
 
 namespace {
@@ -15,7 +17,10 @@ class LibraryLifetime {
  public:
   LibraryLifetime() {
     const zqrp::platform::Settings& settings = zqrp::platform::Settings::Current();
-    // The registries exist before the first call.
+    zqrp::platform::InitialiseHttpClient();
+    // The registries exist before the first call. The senders' registry comes first: it is
+    // freed last, after the device registry, whose devices leave it as they are freed.
+    zqrp::kReceiptSendMailThread::CreateRegistry();
     zqrp::kDriverRegistry::Instance();
     zqrp::kDeviceRegistry::Instance();
     zqrp::RegisterGenericDriver();
@@ -23,6 +28,11 @@ class LibraryLifetime {
         (std::filesystem::path(settings.home) / "LogFiles").string(),
         zqrp::platform::HostExecutableBaseName(), zqrp::platform::HostCommandLineArguments());
   }
+  // Devices still open are not freed, but their e-mail senders must not outlive the code they
+  // run: they are stopped and joined first.
+  ~LibraryLifetime() { zqrp::kReceiptSendMailThread::TerminateAll(); }
+  LibraryLifetime(const LibraryLifetime&) = delete;
+  LibraryLifetime& operator=(const LibraryLifetime&) = delete;
 
  private:
   std::unique_ptr<zqrp::tZQ_Application> fApplication;

@@ -513,7 +513,8 @@ bool kFiscalPrinter_GENERIC::EndFiscalReceipt(kReceipt& aReceipt) {
                         : aReceipt.DeviceSerialNumber;
   }
   CompleteNumbering(aReceipt, printed);
-  if (aReceipt.SendByEmail) QueueMailReceipt(aReceipt);
+  // A receipt that did not reach the printer is not one: the customer gets no copy of it.
+  if (aReceipt.SendByEmail && printed) QueueMailReceipt(aReceipt);
   return printed;
 }
 
@@ -544,7 +545,15 @@ void kFiscalPrinter_GENERIC::CompleteNumbering(const kReceipt& aReceipt, bool aP
 }
 
 void kFiscalPrinter_GENERIC::QueueMailReceipt(const kReceipt& aReceipt) {
-  fMailThread->QueueReceipt(aReceipt, TextCopy().ContentText());
+  std::string name;
+  try {
+    name = zqrp::QueueMailReceipt(aReceipt, TextCopy().ContentText(), fMailThread->Folders());
+  } catch (const Exception& error) {
+    throw Exception("Receipt " + aReceipt.ReceiptNumber +
+                    " was printed, but its e-mail copy could not be queued: " + error.what());
+  }
+  fIOHandler->Debug(let_info, "E-mail copy queued as " + name);
+  kReceiptSendMailThread::WakeAll();
 }
 
 bool kFiscalPrinter_GENERIC::ReprintReceipt(kReceiptReference&, kReceipt& aReceipt) {

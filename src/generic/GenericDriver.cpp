@@ -4,6 +4,7 @@
 #include "base/Exception.h"
 #include "base/TextFunctions.h"
 #include "io/IOHandlerTCP.h"
+#include "platform/Settings.h"
 #include "printdrivers/PrintDriverEscPos.h"
 #include "receipt/krptUtil.h"
 
@@ -52,15 +53,6 @@ std::unique_ptr<kPrintDriver> CreatePrintDriver(zqGeneric_Protocol aProtocol,
 
 }  // namespace
 
-kReceiptMailQueue::kReceiptMailQueue(std::string aToSendFolder, std::string aSentFolder,
-                                     std::string aTempFolder, std::string aServerURL)
-    : fToSendFolder(std::move(aToSendFolder)),
-      fSentFolder(std::move(aSentFolder)),
-      fTempFolder(std::move(aTempFolder)),
-      fServerURL(std::move(aServerURL)) {}
-
-void kReceiptMailQueue::QueueReceipt(const kReceipt&, const std::vector<std::string>&) {}
-
 kFiscalPrinter_GENERIC::LineVariables::LineVariables(const layout::VariableList& aVars)
     : Code(aVars.Resolve("Code")),
       Description(aVars.Resolve("Description")),
@@ -108,9 +100,8 @@ kFiscalPrinter_GENERIC::kFiscalPrinter_GENERIC(kReceiptPrinterHandler& aHandler)
   fDisplayLineCount = 2;
   fDisplayLineLength = 20;
 
-  fMailThread =
-      std::make_unique<kReceiptMailQueue>("C:\\VeltoMailQueue\\ToSend", "C:\\VeltoMailQueue\\Sent",
-                                          "C:\\VeltoMailQueue\\Temp", fReceiptServerURL);
+  fMailThread = std::make_unique<kReceiptSendMailThread>(
+      kMailQueueFolders::FromRoot(platform::Settings::Current().mailQueue), fReceiptServerURL);
 }
 
 kFiscalPrinter_GENERIC::~kFiscalPrinter_GENERIC() = default;

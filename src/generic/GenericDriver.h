@@ -8,6 +8,7 @@
 
 #include "counters/POSSequence.h"
 #include "device/FiscalPrinterDevice.h"
+#include "generic/ReceiptSendMailThread.h"
 #include "layout/DocumentLayout.h"
 #include "layout/Substitute.h"
 #include "layout/TemplateEvaluator.h"
@@ -19,20 +20,6 @@ namespace zqrp {
 inline constexpr const char* kGenericDriverName = "ZQRP_GENERIC_10";
 
 enum zqGeneric_Protocol { pr_ePOS, pr_ESCPOS, pr_Image, pr_Toshiba4610, pr_Text };
-
-// The e-mail copy of receipts. The sender thread is not part of this build yet: queueing is a
-// no-op, so a receipt with SendByEmail prints normally and no mail is sent.
-class kReceiptMailQueue {
- public:
-  kReceiptMailQueue(std::string aToSendFolder, std::string aSentFolder, std::string aTempFolder,
-                    std::string aServerURL);
-  void QueueReceipt(const kReceipt& aReceipt, const std::vector<std::string>& aReceiptText);
-
-  const std::string& ServerURL() const { return fServerURL; }
-
- private:
-  std::string fToSendFolder, fSentFolder, fTempFolder, fServerURL;
-};
 
 // A row of the payment breakdown of the commercial document: the total paid with one kind of
 // payment, by its description.
@@ -182,7 +169,7 @@ class kFiscalPrinter_GENERIC : public kFiscalPrinterDevice, private kTemplateHos
   bool NoFiscalOpen() const { return fNoFiscalOpen; }
   bool LocalXZReport() const { return fLocalXZReport; }
   zqPOSCounterRules NumberingSequence() const { return fNumberingSequence; }
-  const kReceiptMailQueue& MailQueue() const { return *fMailThread; }
+  const kReceiptSendMailThread& MailThread() const { return *fMailThread; }
 
  private:
   // kTemplateHost.
@@ -248,7 +235,7 @@ class kFiscalPrinter_GENERIC : public kFiscalPrinterDevice, private kTemplateHos
   // The e-mail copy of the receipt.
   void QueueMailReceipt(const kReceipt& aReceipt);
 
-  std::unique_ptr<kReceiptMailQueue> fMailThread;
+  std::unique_ptr<kReceiptSendMailThread> fMailThread;
   std::unique_ptr<kPOSSequence> fPOSSequence;
   zqPOSCounterRules fNumberingSequence;
   bool fLocalXZReport = false;

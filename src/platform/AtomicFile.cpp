@@ -57,9 +57,11 @@ int SyncFolder(const std::filesystem::path& aFolder) {
   return ::fsync(folder.get()) == 0 ? 0 : errno;
 }
 
-}  // namespace
-
-void WriteFileAtomically(const std::filesystem::path& aPath, std::string_view aContents) {
+// Writes aContents to a temporary file beside aPath, flushed to the disk when aDurable, and puts
+// it in place: renamed over aPath, or with aReplace false linked under aPath only when no file
+// has that name. Answers false when aPath exists and may not be replaced.
+bool PlaceFile(const std::filesystem::path& aPath, std::string_view aContents, bool aReplace,
+               bool aDurable) {
   static std::atomic<unsigned> sequence{0};
   std::filesystem::path folder = aPath.parent_path();
   if (folder.empty()) folder = ".";
@@ -71,17 +73,44 @@ void WriteFileAtomically(const std::filesystem::path& aPath, std::string_view aC
       ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC, 0666));
   if (file.get() < 0) Fail("write", aPath, errno);
   int error = WriteAll(file.get(), aContents);
-  if (error == 0 && ::fsync(file.get()) != 0) error = errno;
+  if (error == 0 && aDurable && ::fsync(file.get()) != 0) error = errno;
   if (const int closeError = file.Close(); error == 0) error = closeError;
-  if (error == 0 && ::rename(temporary.c_str(), aPath.c_str()) != 0) error = errno;
+  bool placed = true;
+  if (error == 0) {
+    if (aReplace) {
+      if (::rename(temporary.c_str(), aPath.c_str()) != 0) error = errno;
+    } else {
+      // link fails when the name is taken, where rename would replace the file.
+      if (::link(temporary.c_str(), aPath.c_str()) != 0) {
+        if (errno == EEXIST) {
+          placed = false;
+        } else {
+          error = errno;
+        }
+      }
+      ::unlink(temporary.c_str());
+    }
+  }
   if (error != 0) {
     ::unlink(temporary.c_str());
     Fail("write", aPath, error);
   }
-  // The rename is durable once the folder is.
-  if (const int folderError = SyncFolder(folder); folderError != 0) {
+  // The new name is durable once the folder is.
+  if (const int folderError = aDurable ? SyncFolder(folder) : 0; folderError != 0) {
     Fail("write", aPath, folderError);
   }
+  return placed;
+}
+
+}  // namespace
+
+void WriteFileAtomically(const std::filesystem::path& aPath, std::string_view aContents) {
+  PlaceFile(aPath, aContents, true, true);
+}
+
+bool WriteNewFileAtomically(const std::filesystem::path& aPath, std::string_view aContents,
+                            bool aDurable) {
+  return PlaceFile(aPath, aContents, false, aDurable);
 }
 
 std::string ReadWholeFile(const std::filesystem::path& aPath) {

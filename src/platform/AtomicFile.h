@@ -13,6 +13,14 @@ namespace zqrp::platform {
 // (a full disk, a read-only folder).
 void WriteFileAtomically(const std::filesystem::path& aPath, std::string_view aContents);
 
+// As WriteFileAtomically, but never replaces a file: answers false, writing nothing, when aPath
+// already exists (the check and the placing are one step, so two writers cannot both win).
+// With aDurable false nothing is flushed to the disk: a reader and a crash of the process still
+// see the file whole or not at all, but a power cut may lose a file of the last seconds (or
+// leave it empty); each flush costs milliseconds on a virtual disk.
+bool WriteNewFileAtomically(const std::filesystem::path& aPath, std::string_view aContents,
+                            bool aDurable = true);
+
 // The whole contents of a file; raises Exception "Unable to read [path]: <system message>".
 std::string ReadWholeFile(const std::filesystem::path& aPath);
 

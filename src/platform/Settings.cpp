@@ -24,10 +24,13 @@ Settings Settings::FromEnvironment() {
   if (!codePage.empty()) {
     char* end = nullptr;
     const long value = std::strtol(codePage.c_str(), &end, 10);
-    if (end && *end == '\0' && value > 0 && value < 100000) s.ansiCodePage = static_cast<int>(value);
+    if (end && *end == '\0' && value > 0 && value < 100000)
+      s.ansiCodePage = static_cast<int>(value);
   }
   s.mailQueue = Environment("ZQRP_MAILQUEUE");
-  if (s.mailQueue.empty()) s.mailQueue = (std::filesystem::path(s.home) / "VeltoMailQueue").string();
+  if (s.mailQueue.empty())
+    s.mailQueue = (std::filesystem::path(s.home) / "VeltoMailQueue").string();
+  s.caFile = Environment("ZQRP_CA_FILE");
   s.regional = RegionalSettings::FromEnvironment();
   return s;
 }

@@ -11,6 +11,8 @@ struct Settings {
   std::string home;         // ZQRP_HOME: log files, counters, relative layout and image files
   int ansiCodePage = 1252;  // ZQRP_ANSI_CODEPAGE: the "system" code page of requests
   std::string mailQueue;    // ZQRP_MAILQUEUE: root of the e-mail queue folders
+  std::string caFile;       // ZQRP_CA_FILE: the certificate authorities HTTPS peers are checked
+                            // against; empty: the system's trust store
   RegionalSettings regional;
 
   static Settings FromEnvironment();

@@ -89,7 +89,7 @@ TEST(GenericDriver, ParametersAndProtocol) {
   EXPECT_EQ(driver->MainDriver().OutputMode(), omBytes);
   EXPECT_EQ(driver->MainDriver().Dialect(), "bixolon");
   EXPECT_TRUE(driver->LocalXZReport());
-  EXPECT_EQ(driver->MailQueue().ServerURL(), "http://mail");
+  EXPECT_EQ(driver->MailThread().ServerURL(), "http://mail");
   EXPECT_EQ(driver->fLineLength, 46);
   EXPECT_EQ(driver->fDisplayLineCount, 2);
   EXPECT_EQ(driver->fDisplayLineLength, 20);

@@ -1,0 +1,275 @@
+#include "generic/ReceiptSendMailThread.h"
+
+#include <algorithm>
+#include <system_error>
+#include <vector>
+
+#include "base/Exception.h"
+#include "base/Xml.h"
+#include "generic/ReceiptPdf.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileLock.h"
+#include "platform/HttpPost.h"
+#include "receipt/Receipt.h"
+
+namespace zqrp {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A failure caused by a receipt's own queue files: trying again cannot help.
+class kMailFileFault : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// The senders of this process, so that queueing can wake them and unloading can stop them.
+class kMailSenderRegistry {
+ public:
+  static kMailSenderRegistry& Instance() {
+    static kMailSenderRegistry registry;
+    return registry;
+  }
+  void Add(kReceiptSendMailThread* aSender) {
+    std::lock_guard lock(fMutex);
+    fSenders.push_back(aSender);
+  }
+  void Remove(kReceiptSendMailThread* aSender) {
+    std::lock_guard lock(fMutex);
+    fSenders.erase(std::remove(fSenders.begin(), fSenders.end(), aSender), fSenders.end());
+  }
+  std::vector<kReceiptSendMailThread*> Senders() {
+    std::lock_guard lock(fMutex);
+    return fSenders;
+  }
+
+ private:
+  std::mutex fMutex;
+  std::vector<kReceiptSendMailThread*> fSenders;
+};
+
+std::string TodayFolder() {
+  const DateTime::Parts p = DateTime::Now().Decode();
+  auto two = [](int aValue) { return (aValue < 10 ? "0" : "") + std::to_string(aValue); };
+  return std::to_string(p.year) + "/" + two(p.month) + "/" + two(p.day);
+}
+
+// Moves aFrom into aFolder; false when it could not (a missing file counts as moved).
+bool MoveInto(const fs::path& aFrom, const fs::path& aFolder) {
+  std::error_code error;
+  if (!fs::exists(aFrom, error)) return true;
+  fs::rename(aFrom, aFolder / aFrom.filename(), error);
+  return !error;
+}
+
+}  // namespace
+
+kReceiptSendMailThread::kReceiptSendMailThread(kMailQueueFolders aFolders,
+                                               std::string aReceiptServerURL,
+                                               kMailSenderTiming aTiming)
+    : fFolders(std::move(aFolders)),
+      fReceiptServerURL(std::move(aReceiptServerURL)),
+      fTiming(aTiming),
+      fThread([this] { Execute(); }) {
+  kMailSenderRegistry::Instance().Add(this);
+}
+
+kReceiptSendMailThread::~kReceiptSendMailThread() {
+  Terminate();
+  kMailSenderRegistry::Instance().Remove(this);
+}
+
+void kReceiptSendMailThread::Wake() {
+  std::lock_guard lock(fMutex);
+  fWoken = true;
+  fWakeUp.notify_all();
+}
+
+void kReceiptSendMailThread::Terminate() {
+  {
+    std::lock_guard lock(fMutex);
+    fTerminated = true;
+    fCancel = true;
+    fWakeUp.notify_all();
+  }
+  if (fThread.joinable()) fThread.join();
+}
+
+void kReceiptSendMailThread::CreateRegistry() {
+  kMailSenderRegistry::Instance();
+}
+
+void kReceiptSendMailThread::WakeAll() {
+  for (kReceiptSendMailThread* sender : kMailSenderRegistry::Instance().Senders()) sender->Wake();
+}
+
+void kReceiptSendMailThread::TerminateAll() {
+  for (kReceiptSendMailThread* sender : kMailSenderRegistry::Instance().Senders()) {
+    sender->Terminate();
+  }
+}
+
+bool kReceiptSendMailThread::WaitFor(std::chrono::milliseconds aTime, bool aWakeable) {
+  std::unique_lock lock(fMutex);
+  if (aWakeable && fWoken) {
+    fWoken = false;
+    return !fTerminated;
+  }
+  fWakeUp.wait_for(lock, aTime, [&] { return fTerminated || (aWakeable && fWoken); });
+  if (aWakeable) fWoken = false;
+  return !fTerminated;
+}
+
+bool kReceiptSendMailThread::Terminated() {
+  std::lock_guard lock(fMutex);
+  return fTerminated;
+}
+
+void kReceiptSendMailThread::Execute() {
+  // Nothing may escape a thread: it would end the host process.
+  try {
+    fLogger =
+        std::make_unique<tZQ_LogWriter>("VeltoMailThread.log", fFolders.fLogs.string(), 5000, true);
+    Run();
+  } catch (...) {
+  }
+}
+
+void kReceiptSendMailThread::Run() {
+  int errors = 0;
+  while (!Terminated()) {
+    std::chrono::milliseconds wait{0};
+    bool wakeable = false;
+    platform::FileLock lock;
+    std::string current;  // base name of the receipt being sent
+    try {
+      // One sender of all processes at a time; the lock is held for the whole round, waits
+      // included, and given up when the round ends.
+      std::error_code ignored;
+      fs::create_directories(fFolders.fRoot, ignored);
+      while (!lock.TryLock(fFolders.LockFile())) {
+        if (!WaitFor(fTiming.fLockPoll, false)) return;
+      }
+      const fs::path first = FirstQueued();
+      if (first.empty()) {
+        wait = fTiming.fIdleWait;
+        wakeable = true;
+      } else {
+        current = first.stem().string();
+        SendReceipt(first);
+        errors = 0;
+      }
+    } catch (const std::exception& error) {
+      if (Terminated()) break;
+      ++errors;
+      fLogger->Write(let_error, "Attempt " + std::to_string(errors) + ": " + error.what());
+      if (dynamic_cast<const kMailFileFault*>(&error)) {
+        if (++fFileFailures[current] >= fTiming.fFileAttempts) MoveToFailed(current);
+      }
+      // 1 s, 2 s, 4 s ... up to a minute between attempts.
+      wait = fTiming.fFirstRetryWait;
+      for (int i = 1; i < errors && wait < fTiming.fLongestRetryWait; ++i) wait *= 2;
+      wait = std::min(wait, fTiming.fLongestRetryWait);
+    }
+    if (wait.count() > 0 && !WaitFor(wait, wakeable)) break;
+  }
+}
+
+fs::path kReceiptSendMailThread::FirstQueued() const {
+  fs::path first;
+  std::error_code error;
+  for (fs::directory_iterator it(fFolders.fToSend, error), end; !error && it != end;
+       it.increment(error)) {
+    const fs::path& path = it->path();
+    if (path.extension() != ".rcpt" || fPosted.count(path.stem().string()) > 0) continue;
+    if (first.empty() || path.filename() < first.filename()) first = path;
+  }
+  return first;
+}
+
+void kReceiptSendMailThread::SendReceipt(const fs::path& aReceiptFile) {
+  const std::string name = aReceiptFile.stem().string();
+  const fs::path textFile = fFolders.fToSend / (name + ".txt");
+  const fs::path pdfFile = fFolders.fToSend / (name + ".pdf");
+  const fs::path xmlFile = fFolders.fTemp / (name + ".xml");
+
+  kReceipt receipt;
+  std::vector<std::string> lines;
+  try {
+    const std::unique_ptr<pugi::xml_document> document =
+        ParseXmlDocument(platform::ReadWholeFile(aReceiptFile));
+    receipt.Deserialize(*document);
+    lines = ReadMailReceiptLines(textFile);
+    if (lines.empty()) throw Exception("its text is empty");
+  } catch (const Exception& error) {
+    throw kMailFileFault("Receipt [" + name + "] cannot be read: " + error.what());
+  }
+  GeneratePDF(lines, pdfFile, receipt);
+  std::error_code ignored;
+  fs::create_directories(fFolders.fTemp, ignored);
+  platform::WriteFileAtomically(xmlFile, BuildEReceiptRequest(receipt, lines));
+
+  fLogger->Write(let_info,
+                 "Sending receipt " + receipt.ReceiptNumber + " to " + receipt.EmailRecipients);
+  SendMailRequest(xmlFile, pdfFile);
+  fs::remove(xmlFile, ignored);
+  fFileFailures.erase(name);
+  MoveToSent(name);
+}
+
+void kReceiptSendMailThread::MoveToSent(const std::string& aBaseName) {
+  const fs::path folder = fFolders.fSent / TodayFolder();
+  std::error_code error;
+  fs::create_directories(folder, error);
+  // The .rcpt goes first: once it has left ToSend the receipt is never posted again.
+  const fs::path receiptFile = fFolders.fToSend / (aBaseName + ".rcpt");
+  if (!MoveInto(receiptFile, folder) && !fs::remove(receiptFile, error)) {
+    fPosted.insert(aBaseName);
+    fLogger->Write(let_error, "Receipt [" + aBaseName + "] was sent but cannot leave " +
+                                  fFolders.fToSend.string());
+  }
+  MoveInto(fFolders.fToSend / (aBaseName + ".txt"), folder);
+  MoveInto(fFolders.fToSend / (aBaseName + ".pdf"), folder);
+}
+
+void kReceiptSendMailThread::MoveToFailed(const std::string& aBaseName) {
+  std::error_code error;
+  fs::create_directories(fFolders.fFailed, error);
+  bool moved = true;
+  for (const char* extension : {".rcpt", ".txt", ".pdf"}) {
+    moved = MoveInto(fFolders.fToSend / (aBaseName + extension), fFolders.fFailed) && moved;
+  }
+  fFileFailures.erase(aBaseName);
+  if (moved) {
+    fLogger->Write(let_error, "Receipt [" + aBaseName + "] moved to " + fFolders.fFailed.string() +
+                                  " after " + std::to_string(fTiming.fFileAttempts) +
+                                  " failed attempts");
+  } else {
+    fPosted.insert(aBaseName);  // left where it is, but no longer in the way
+    fLogger->Write(let_error, "Receipt [" + aBaseName + "] cannot be moved to " +
+                                  fFolders.fFailed.string() + ": it is passed over");
+  }
+}
+
+bool kReceiptSendMailThread::SendMailRequest(const fs::path& aXmlFileName,
+                                             const fs::path& aDocFileName) {
+  const std::string url =
+      fReceiptServerURL.empty() ? ReadReceiptServerURL("ZQRP_GENERIC_10.cfg") : fReceiptServerURL;
+  const platform::HttpAnswer answer =
+      platform::HttpPostFiles(url,
+                              {{"xml", aXmlFileName.string(), "application/xml"},
+                               {"document", aDocFileName.string(), "application/pdf"}},
+                              fTiming.fConnectTimeoutMs, fTiming.fTimeoutMs, &fCancel);
+  if (!answer.ok) {
+    fLogger->Write(let_error, "XmlFileName=" + aXmlFileName.string() + "\r\nDocFileName=" +
+                                  aDocFileName.string() + "\r\nEndPoint:" + URLForLog(url));
+    if (answer.status != 0) {
+      throw Exception("HTTP error " + std::to_string(answer.status) + " " + answer.statusText);
+    }
+    throw Exception(answer.statusText);
+  }
+  return true;
+}
+
+}  // namespace zqrp

@@ -1,0 +1,271 @@
+#include "platform/PdfWriter.h"
+
+#include <hpdf.h>
+#include <hpdf_pdfa.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <system_error>
+
+#include "base/Exception.h"
+#include "platform/AtomicFile.h"
+#include "platform/CodePage.h"
+
+namespace zqrp::platform {
+
+namespace {
+
+constexpr const char* kFontFiles[] = {
+    "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf",
+};
+
+bool IsFile(const std::filesystem::path& aPath) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(aPath, ec);
+}
+
+[[noreturn]] void FontMissing(const std::filesystem::path& aPath) {
+  throw Exception("PDF font file missing [" + aPath.string() + "]");
+}
+
+const char* Describe(HPDF_STATUS aError) {
+  switch (aError) {
+    case HPDF_FAILD_TO_ALLOC_MEM:
+      return "out of memory";
+    case HPDF_FILE_IO_ERROR:
+    case HPDF_FILE_OPEN_ERROR:
+      return "font file unreadable";
+    case HPDF_INVALID_DATE_TIME:
+      return "invalid date or time";
+    case HPDF_PAGE_INVALID_SIZE:
+      return "page size out of range";
+    case HPDF_PAGE_INVALID_FONT_SIZE:
+      return "font size out of range";
+    case HPDF_TTF_CANNOT_EMBEDDING_FONT:
+      return "the font may not be embedded";
+    case HPDF_INVALID_FONTDEF_DATA:
+    case HPDF_TTF_INVALID_CMAP:
+    case HPDF_TTF_INVALID_FOMAT:
+    case HPDF_TTF_MISSING_TABLE:
+      return "invalid TrueType font";
+    case HPDF_ZLIB_ERROR:
+      return "compression failed";
+    default:
+      return "libharu failure";
+  }
+}
+
+// The text of the information and of the XMP metadata, which libharu writes from the same bytes:
+// the information as PDFDocEncoding, the metadata as XML in UTF-8 without escaping. Only
+// printable ASCII other than the markup characters reads the same in both.
+std::string MetadataText(std::string_view aUtf8) {
+  std::string out;
+  out.reserve(aUtf8.size());
+  for (std::size_t pos = 0; pos < aUtf8.size();) {
+    const char32_t c = NextCodePoint(aUtf8, pos);
+    const bool plain = c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>';
+    out += plain ? static_cast<char>(c) : '?';
+  }
+  return out;
+}
+
+// A local time with the offset from UTC the host's time zone has at that time.
+HPDF_Date ToPdfDate(const LocalTime& aTime) {
+  std::tm local{};
+  local.tm_year = aTime.year - 1900;
+  local.tm_mon = aTime.month - 1;
+  local.tm_mday = aTime.day;
+  local.tm_hour = aTime.hour;
+  local.tm_min = aTime.minute;
+  local.tm_sec = aTime.second;
+  local.tm_isdst = -1;
+  long offset = 0;
+  if (const std::time_t when = std::mktime(&local); when != static_cast<std::time_t>(-1)) {
+    std::tm resolved{};
+    if (localtime_r(&when, &resolved)) offset = resolved.tm_gmtoff;
+  }
+  const long minutes = std::labs(offset) / 60;
+  return HPDF_Date{aTime.year,
+                   aTime.month,
+                   aTime.day,
+                   aTime.hour,
+                   aTime.minute,
+                   aTime.second,
+                   offset < 0 ? '-' : '+',
+                   static_cast<HPDF_INT>(minutes / 60),
+                   static_cast<HPDF_INT>(minutes % 60)};
+}
+
+}  // namespace
+
+std::filesystem::path PdfFontFile() {
+  for (const char* file : kFontFiles) {
+    if (IsFile(file)) return file;
+  }
+  FontMissing(kFontFiles[0]);
+}
+
+// libharu reports a failure through a C callback and the return value of the call: the callback
+// only records the failure (no exception may cross libharu's frames) and Check raises it once
+// the call has returned. The state lives on the heap, where the callback finds it while the
+// writer itself may move.
+struct PdfWriter::Document {
+  HPDF_Doc doc = nullptr;
+  HPDF_Page page = nullptr;
+  HPDF_Font font = nullptr;
+  std::filesystem::path fontFile;
+  HPDF_STATUS error = HPDF_OK;
+  HPDF_STATUS detail = HPDF_OK;
+  int pages = 0;
+  bool infoSet = false;
+  bool saved = false;
+
+  Document() = default;
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+  ~Document() {
+    if (doc) HPDF_Free(doc);
+  }
+
+  static void OnError(HPDF_STATUS aError, HPDF_STATUS aDetail, void* aDocument) {
+    auto* document = static_cast<Document*>(aDocument);
+    if (document->error != HPDF_OK) return;  // the first failure is the cause
+    document->error = aError;
+    document->detail = aDetail;
+  }
+
+  // Raises the failure of the call just made, if any; aDoing names it for the message.
+  void Check(bool aSucceeded, const char* aDoing) {
+    if (error == HPDF_OK && doc) {
+      // Some failures are only recorded in the document, without the callback.
+      error = HPDF_GetError(doc);
+      detail = HPDF_GetErrorDetail(doc);
+    }
+    if (aSucceeded && error == HPDF_OK) return;
+    char code[48];
+    std::snprintf(code, sizeof code, " (libharu 0x%04X/%u)", static_cast<unsigned>(error),
+                  static_cast<unsigned>(detail));
+    const std::string message = std::string("PDF error ") + aDoing + ": " + Describe(error) + code;
+    error = detail = HPDF_OK;
+    if (doc) HPDF_ResetError(doc);
+    throw Exception(message);
+  }
+
+  void RequirePage(const char* aDoing) const {
+    if (!page) throw Exception(std::string("PDF error ") + aDoing + ": no page");
+  }
+};
+
+PdfWriter::PdfWriter() : PdfWriter(PdfFontFile()) {}
+
+PdfWriter::PdfWriter(std::filesystem::path aFontFile) : fDocument(std::make_unique<Document>()) {
+  if (!IsFile(aFontFile)) FontMissing(aFontFile);
+  Document& d = *fDocument;
+  d.fontFile = std::move(aFontFile);
+  d.doc = HPDF_New(&Document::OnError, &d);
+  if (!d.doc) throw Exception("PDF error creating the document: out of memory");
+  // Page contents are compressed; the embedded font is not: deflating its 55 KB would take
+  // three times as long as making the rest of a receipt's document.
+  d.Check(HPDF_SetCompressionMode(d.doc, HPDF_COMP_TEXT) == HPDF_OK, "creating the document");
+}
+
+PdfWriter::~PdfWriter() = default;
+PdfWriter::PdfWriter(PdfWriter&&) noexcept = default;
+PdfWriter& PdfWriter::operator=(PdfWriter&&) noexcept = default;
+
+void PdfWriter::SetInfo(std::string_view aTitle, std::string_view aAuthor,
+                        std::string_view aCreator, const LocalTime& aCreated) {
+  Document& d = *fDocument;
+  d.Check(
+      HPDF_SetInfoAttr(d.doc, HPDF_INFO_TITLE, MetadataText(aTitle).c_str()) == HPDF_OK &&
+          HPDF_SetInfoAttr(d.doc, HPDF_INFO_AUTHOR, MetadataText(aAuthor).c_str()) == HPDF_OK &&
+          HPDF_SetInfoAttr(d.doc, HPDF_INFO_CREATOR, MetadataText(aCreator).c_str()) == HPDF_OK &&
+          HPDF_SetInfoDateAttr(d.doc, HPDF_INFO_CREATION_DATE, ToPdfDate(aCreated)) == HPDF_OK,
+      "setting the document information");
+  d.infoSet = true;
+}
+
+void PdfWriter::AddPage(double aWidthPt, double aHeightPt) {
+  Document& d = *fDocument;
+  const HPDF_Page page = HPDF_AddPage(d.doc);
+  d.Check(page != nullptr, "adding a page");
+  d.page = page;
+  ++d.pages;
+  d.Check(HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(aWidthPt)) == HPDF_OK &&
+              HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(aHeightPt)) == HPDF_OK,
+          "sizing a page");
+}
+
+void PdfWriter::SetFont(double aSizePt) {
+  Document& d = *fDocument;
+  d.RequirePage("setting the font");
+  if (!d.font) {
+    // Embedded, as PDF/A wants every font; the encoder is libharu's Windows code page 1252.
+    const char* name = HPDF_LoadTTFontFromFile(d.doc, d.fontFile.c_str(), HPDF_TRUE);
+    d.Check(name != nullptr, "loading the font");
+    d.font = HPDF_GetFont(d.doc, name, "CP1252");
+    d.Check(d.font != nullptr, "loading the font");
+  }
+  const auto size = static_cast<HPDF_REAL>(aSizePt);
+  d.Check(HPDF_Page_SetFontAndSize(d.page, d.font, size) == HPDF_OK &&
+              HPDF_Page_SetTextLeading(d.page, size) == HPDF_OK,
+          "setting the font");
+}
+
+void PdfWriter::TextAt(double aXPt, double aYPt, std::string_view aUtf8) {
+  Document& d = *fDocument;
+  d.RequirePage("writing text");
+  if (!d.font) throw Exception("PDF error writing text: no font");
+  const std::string text = EncodeToCodePage(aUtf8, 1252);
+  d.Check(HPDF_Page_BeginText(d.page) == HPDF_OK &&
+              HPDF_Page_TextOut(d.page, static_cast<HPDF_REAL>(aXPt), static_cast<HPDF_REAL>(aYPt),
+                                text.c_str()) == HPDF_OK &&
+              HPDF_Page_EndText(d.page) == HPDF_OK,
+          "writing text");
+}
+
+int PdfWriter::PageCount() const {
+  return fDocument->pages;
+}
+
+std::string PdfWriter::SaveToMemory() {
+  Document& d = *fDocument;
+  if (d.saved) throw Exception("PDF error saving the document: saved already");
+  d.saved = true;
+  if (!d.infoSet) {
+    d.Check(HPDF_SetInfoDateAttr(d.doc, HPDF_INFO_CREATION_DATE, ToPdfDate(CurrentLocalTime())) ==
+                HPDF_OK,
+            "setting the document information");
+  }
+  // libharu writes the XMP metadata, with the PDF/A identification, when conformance is asked
+  // for, from the information the document has then: so only now.
+  d.Check(HPDF_PDFA_SetPDFAConformance(d.doc, HPDF_PDFA_1B) == HPDF_OK, "making it PDF/A");
+  // It names the metadata stream's Subtype key "SubType", with which readers do not know the
+  // stream for XML metadata.
+  if (auto* metadata =
+          static_cast<HPDF_Dict>(HPDF_Dict_GetItem(d.doc->catalog, "Metadata", HPDF_OCLASS_DICT));
+      metadata && HPDF_Dict_RemoveElement(metadata, "SubType") == HPDF_OK) {
+    d.Check(HPDF_Dict_AddName(metadata, "Subtype", "XML") == HPDF_OK, "making it PDF/A");
+  }
+  d.Check(HPDF_SaveToStream(d.doc) == HPDF_OK, "saving the document");
+  HPDF_UINT32 size = HPDF_GetStreamSize(d.doc);
+  std::string bytes(size, '\0');
+  d.Check(HPDF_GetContents(d.doc, reinterpret_cast<HPDF_BYTE*>(bytes.data()), &size) == HPDF_OK,
+          "saving the document");
+  bytes.resize(size);
+  return bytes;
+}
+
+void PdfWriter::SaveTo(const std::filesystem::path& aPath) {
+  std::string bytes;
+  try {
+    bytes = SaveToMemory();
+  } catch (const Exception& e) {
+    throw Exception("Unable to write [" + aPath.string() + "]: " + e.what());
+  }
+  WriteFileAtomically(aPath, bytes);
+}
+
+}  // namespace zqrp::platform

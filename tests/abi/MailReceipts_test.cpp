@@ -1,0 +1,418 @@
+// E-mail receipts through the built library: tills in processes of their own (the queue folder,
+// the CA file and the current folder are settings of a process) print receipts marked for e-mail
+// on a loopback printer, and their senders post them to a loopback e-receipt server.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "EReceiptServer.h"
+#include "Library.h"
+#include "LoopbackListener.h"
+#include "RecordingPrinter.h"
+
+namespace zqrp_abi {
+namespace {
+
+namespace fs = std::filesystem;
+using zqrp::test::EReceiptServer;
+using zqrp::test::RecordingPrinter;
+
+std::string ReadText(const fs::path& aPath) {
+  std::ifstream in(aPath, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const fs::path& aPath, const std::string& aText) {
+  std::ofstream(aPath, std::ios::binary | std::ios::trunc) << aText;
+}
+
+std::string Quoted(const std::string& aText) {
+  std::string quoted = "'";
+  for (const char c : aText) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+struct CommandResult {
+  int status = -1;
+  std::string output;
+};
+
+CommandResult RunCommand(const std::string& aCommand) {
+  CommandResult result;
+  FILE* pipe = popen(aCommand.c_str(), "r");
+  if (!pipe) return result;
+  char buffer[4096];
+  std::size_t count;
+  while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, count);
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string Today(const char* aFormat) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, aFormat, &local);
+  return text;
+}
+
+std::vector<std::string> Names(const fs::path& aFolder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(aFolder, error), end; !error && it != end; it.increment(error)) {
+    names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class MailReceipts : public ::testing::Test {
+ protected:
+  MailReceipts() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    fFolder =
+        fs::temp_directory_path() / ("mail_" + std::to_string(::getpid()) + "_" + info->name());
+    fs::remove_all(fFolder);
+    fs::create_directories(fFolder / "home");
+    fQueue = fFolder / "queue";
+  }
+  ~MailReceipts() override {
+    std::error_code ignored;
+    fs::remove_all(fFolder, ignored);
+  }
+
+  // The request files of a till printing on aPrinterPort and posting to aServerURL (from the
+  // configuration file when empty).
+  std::string OpenRequest(int aPrinterPort, const std::string& aServerURL) {
+    const fs::path file = fFolder / ("open_" + std::to_string(++fFiles) + ".xml");
+    WriteText(file,
+              "<ReceiptPrinterManager><Driver>ZQRP_GENERIC_10</Driver><LogId>Mail</LogId>"
+              "<Connection><Type>TCP</Type><Address>127.0.0.1</Address><Port>" +
+                  std::to_string(aPrinterPort) +
+                  "</Port><ConnectTimeout>2000</ConnectTimeout></Connection><Parameters>"
+                  "<Protocol>escpos</Protocol><LineLength>42</LineLength>" +
+                  (aServerURL.empty()
+                       ? std::string()
+                       : "<MailReceiptServerURL>" + aServerURL + "</MailReceiptServerURL>") +
+                  "</Parameters></ReceiptPrinterManager>");
+    return file.string();
+  }
+  std::string ReceiptRequest(const std::string& aTill, const std::string& aNumber) {
+    const fs::path file = fFolder / ("receipt_" + aTill + "_" + aNumber + ".xml");
+    WriteText(file,
+              "<ReceiptPrinterManager><Handle>@HANDLE@</Handle><Receipt><Type>Sale</Type>"
+              "<StoreCode>0042</StoreCode><TillCode>" +
+                  aTill + "</TillCode><Number>" + aNumber +
+                  "</Number><DateTime>2026-12-12T10:30:05</DateTime>"
+                  "<CompanyTaxCode>IT01234567890</CompanyTaxCode><CustomerName>Anna</CustomerName>"
+                  "<SendByEmail>true</SendByEmail><EmailRecipients>anna@example.com"
+                  "</EmailRecipients><Lines><ProductSale><Description>Caffè  espresso"
+                  "</Description><Quantity>2</Quantity><Price>1.20</Price><Amount>2.40</Amount>"
+                  "<TaxCode>1000</TaxCode></ProductSale><ProductSale><Description>Cioccolata "
+                  "€ perché</Description><Quantity>1</Quantity><Price>10.10</Price><Amount>10.10"
+                  "</Amount><TaxCode>1000</TaxCode></ProductSale></Lines><Taxes><Tax><Type>VAT"
+                  "</Type><Code>1000</Code><Description>IVA 10%</Description><Rate>10</Rate>"
+                  "<TaxableAmount>11.36</TaxableAmount><TaxAmount>1.14</TaxAmount>"
+                  "<TotalAmount>12.50</TotalAmount></Tax></Taxes><Payments><Payment><Type>Cash"
+                  "</Type><Description>Contanti</Description><Amount>12.50</Amount></Payment>"
+                  "</Payments></Receipt></ReceiptPrinterManager>");
+    return file.string();
+  }
+  std::string CloseRequest() {
+    const fs::path file = fFolder / "close.xml";
+    WriteText(file, "<ReceiptPrinterManager><Handle>@HANDLE@</Handle></ReceiptPrinterManager>");
+    return file.string();
+  }
+
+  // Runs a till with the given steps; aEnvironment adds settings, aFolder is its current folder.
+  CommandResult Till(const std::vector<std::string>& aSteps, const std::string& aEnvironment = "",
+                     const fs::path& aFolder = {}) {
+    std::string command = "cd " + Quoted((aFolder.empty() ? fFolder : aFolder).string()) +
+                          " && env ZQRP_HOME=" + Quoted((fFolder / "home").string()) +
+                          " ZQRP_MAILQUEUE=" + Quoted(fQueue.string()) + " " + aEnvironment + " " +
+                          Quoted(ZQRP_MAIL_WORKER) + " " + Quoted(ZQRP_LIBRARY_PATH);
+    for (const std::string& step : aSteps) command += " " + Quoted(step);
+    return RunCommand(command + " 2>&1");
+  }
+  std::string SenderLog() const {
+    return ReadText(fQueue / "Logs" / ("VeltoMailThread.log_" + Today("%Y%m%d") + ".log"));
+  }
+  fs::path Sent() const { return fQueue / "Sent" / Today("%Y/%m/%d"); }
+
+  fs::path fFolder, fQueue;
+  int fFiles = 0;
+};
+
+std::string Element(const std::string& aXml, const std::string& aName) {
+  const std::regex pattern("<" + aName + ">([^<]*)</" + aName + ">");
+  std::smatch match;
+  return std::regex_search(aXml, match, pattern) ? match[1].str() : "(absent)";
+}
+
+TEST_F(MailReceipts, ReceiptReachesTheServerWithItsPdf) {
+  RecordingPrinter printer;
+  EReceiptServer server;
+  const CommandResult till =
+      Till({"OPEN=" + OpenRequest(printer.Port(), server.Url()),
+            "PRINTFR=" + ReceiptRequest("07", "128"), "drain=20000", "CLOSE=" + CloseRequest()});
+  ASSERT_EQ(till.status, 0) << till.output;
+  ASSERT_EQ(server.Accepted().size(), 1u) << till.output;
+  const zqrp::test::FormPost post = server.Accepted()[0];
+
+  // The queue files, under the name of their queueing time and the receipt number, are in Sent.
+  const std::vector<std::string> sent = Names(Sent());
+  ASSERT_EQ(sent.size(), 3u);
+  const std::string name = fs::path(sent[0]).stem().string();
+  EXPECT_TRUE(std::regex_match(name, std::regex(Today("%Y%m%d") + "[0-9]{6}_128"))) << name;
+  EXPECT_EQ(sent, (std::vector<std::string>{name + ".pdf", name + ".rcpt", name + ".txt"}));
+  EXPECT_EQ(Names(fQueue / "ToSend"), std::vector<std::string>{});
+  EXPECT_EQ(Names(fQueue / "Temp"), std::vector<std::string>{});
+
+  // The text is what the printer printed, one line each.
+  const std::string text = ReadText(Sent() / (name + ".txt"));
+  EXPECT_NE(text.find("Caffè  espresso"), std::string::npos) << text;
+  EXPECT_NE(text.find("Cioccolata € perché"), std::string::npos) << text;
+  EXPECT_NE(printer.Received().find("Cioccolata"), std::string::npos);
+
+  // The request document, whole: the text with its blanks as "&nbsp;".
+  std::string cdata = text.substr(0, text.size() - 2);  // without the last line's CR LF
+  for (auto at = cdata.find(' '); at != std::string::npos; at = cdata.find(' ', at)) {
+    cdata.replace(at, 1, "&nbsp;");
+  }
+  const zqrp::test::FormPart* xml = post.Part("xml");
+  ASSERT_NE(xml, nullptr);
+  EXPECT_EQ(xml->fileName, name + ".xml");
+  EXPECT_EQ(xml->contentType, "application/xml");
+  EXPECT_EQ(xml->data,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+            "<eDocumentRequest  version=\"0001\">\r\n"
+            "  <retailer>\r\n"
+            "    <vatNumber>IT01234567890</vatNumber>\r\n"
+            "  </retailer>\r\n"
+            "  <device  type=\"fiscalPrinter\">\r\n"
+            "    <serialNumber>07</serialNumber>\r\n"
+            "  </device>\r\n"
+            "  <document  type=\"e-receipt\">\r\n"
+            "    <zRepNumber>0</zRepNumber>\r\n"
+            "    <recNumber>128</recNumber>\r\n"
+            "    <dateTime>20261212T103005</dateTime>\r\n"
+            "    <recAmount>12.5</recAmount>\r\n"
+            "  </document>\r\n"
+            "  <documentExtra>\r\n"
+            "    <barcode>\r\n"
+            "      <type></type>\r\n"
+            "      <value></value>\r\n"
+            "    </barcode>\r\n"
+            "  </documentExtra>\r\n"
+            "  <customer>\r\n"
+            "    <IDType>01</IDType>\r\n"
+            "    <ID>anna@example.com</ID>\r\n"
+            "  </customer>\r\n"
+            "  <text><![CDATA[" +
+                cdata +
+                "]]></text>\r\n"
+                "</eDocumentRequest>\r\n");
+
+  // The PDF, as the server received it: PDF/A, its information, its text.
+  const zqrp::test::FormPart* document = post.Part("document");
+  ASSERT_NE(document, nullptr);
+  EXPECT_EQ(document->fileName, name + ".pdf");
+  EXPECT_EQ(document->contentType, "application/pdf");
+  EXPECT_EQ(document->data, ReadText(Sent() / (name + ".pdf")));
+  const fs::path pdf = fFolder / "received.pdf";
+  WriteText(pdf, document->data);
+  const std::string info = RunCommand("pdfinfo " + Quoted(pdf.string())).output;
+  const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  EXPECT_NE(info.find("Title:           0042-07-20261212103005-128\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Author:          Corvane srl\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Creator:         Corvane srl\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Page size:       226 x " + std::to_string(lines * 10 + 20) + " pts\n"),
+            std::string::npos)
+      << info;
+  const std::string meta = RunCommand("pdfinfo -meta " + Quoted(pdf.string())).output;
+  EXPECT_NE(meta.find("pdfaid:part='1'"), std::string::npos) << meta;
+  EXPECT_NE(meta.find("pdfaid:conformance='B'"), std::string::npos) << meta;
+  EXPECT_EQ(RunCommand("qpdf --check " + Quoted(pdf.string()) + " >/dev/null 2>&1").status, 0);
+  const std::string extracted =
+      RunCommand("pdftotext -layout " + Quoted(pdf.string()) + " -").output;
+  // Every line comes back, its runs of blanks aside (the extractor lays them out anew).
+  const auto words = [](const std::string& aText) {
+    std::istringstream in(aText);
+    std::string all, word;
+    while (in >> word) all += word + " ";
+    return all;
+  };
+  EXPECT_EQ(words(extracted), words(text)) << extracted;
+
+  // The log names the receipt and its recipient once, and no other data of the customer.
+  const std::string log = SenderLog();
+  EXPECT_NE(log.find(" - Sending receipt 128 to anna@example.com\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("anna@example.com"), log.rfind("anna@example.com")) << log;
+  EXPECT_EQ(log.find("Anna"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Cioccolata"), std::string::npos) << log;
+}
+
+TEST_F(MailReceipts, TwoTillsSendEachReceiptOnce) {
+  RecordingPrinter printer;
+  EReceiptServer server;
+  const auto steps = [&](const std::string& aTill) {
+    std::vector<std::string> list = {"OPEN=" + OpenRequest(printer.Port(), server.Url())};
+    for (int number = 1; number <= 3; ++number) {
+      list.push_back("PRINTFR=" + ReceiptRequest(aTill, std::to_string(number)));
+    }
+    list.push_back("drain=30000");
+    list.push_back("sleep=200");
+    list.push_back("CLOSE=" + CloseRequest());
+    return list;
+  };
+  CommandResult first, second;
+  std::thread other([&] { second = Till(steps("02")); });
+  first = Till(steps("01"));
+  other.join();
+  EXPECT_EQ(first.status, 0) << first.output;
+  EXPECT_EQ(second.status, 0) << second.output;
+  std::vector<std::string> received;
+  for (const auto& post : server.Posts()) {
+    const zqrp::test::FormPart* xml = post.Part("xml");
+    ASSERT_NE(xml, nullptr);
+    received.push_back(Element(xml->data, "serialNumber") + "/" + Element(xml->data, "recNumber"));
+  }
+  std::sort(received.begin(), received.end());
+  EXPECT_EQ(received, (std::vector<std::string>{"01/1", "01/2", "01/3", "02/1", "02/2", "02/3"}));
+  EXPECT_EQ(Names(Sent()).size(), 18u);
+}
+
+TEST_F(MailReceipts, ServerURLFromTheConfigurationFile) {
+  RecordingPrinter printer;
+  EReceiptServer server;
+  fs::create_directories(fFolder / "pos");
+  WriteText(fFolder / "pos" / "ZQRP_GENERIC_10.cfg", "eReceiptServer=" + server.Url() + "\r\n");
+  const CommandResult till =
+      Till({"OPEN=" + OpenRequest(printer.Port(), ""), "PRINTFR=" + ReceiptRequest("07", "5"),
+            "drain=20000", "CLOSE=" + CloseRequest()},
+           "", fFolder / "pos");
+  EXPECT_EQ(till.status, 0) << till.output;
+  ASSERT_EQ(server.Accepted().size(), 1u);
+  EXPECT_EQ(Element(server.Accepted()[0].Part("xml")->data, "recNumber"), "5");
+}
+
+// A receipt is an e-mail only once it is printed; a queue that cannot be written fails the call
+// and says that the receipt was printed.
+TEST_F(MailReceipts, QueueingFailuresAndUnprintedReceipts) {
+  RecordingPrinter printer;
+  int closedPort = 0;
+  close(zqrp::test::OpenLoopbackListener(closedPort));
+  const CommandResult offline =
+      Till({"OPEN=" + OpenRequest(closedPort, "http://127.0.0.1:9/"),
+            "PRINTFR=" + ReceiptRequest("07", "1"), "CLOSE=" + CloseRequest()});
+  EXPECT_NE(offline.output.find("== PRINTFR -1\n"), std::string::npos) << offline.output;
+  EXPECT_EQ(Names(fQueue / "ToSend"), std::vector<std::string>{});
+
+  WriteText(fFolder / "blocked", "");
+  fQueue = fFolder / "blocked";
+  const CommandResult blocked =
+      Till({"OPEN=" + OpenRequest(printer.Port(), "http://127.0.0.1:9/"),
+            "PRINTFR=" + ReceiptRequest("07", "2"), "CLOSE=" + CloseRequest()});
+  EXPECT_NE(blocked.output.find("== PRINTFR -1\n"), std::string::npos) << blocked.output;
+  EXPECT_NE(blocked.output.find("\nReceipt 2 was printed, but its e-mail copy could not be queued: "
+                                "Unable to create the folder [" +
+                                (fQueue / "ToSend").string() + "]: Not a directory\n"),
+            std::string::npos)
+      << blocked.output;
+  EXPECT_TRUE(printer.WaitFor("Cioccolata"));
+}
+
+// The library unloaded with a device still open: its sender is stopped first, not left running
+// in code that is gone.
+TEST_F(MailReceipts, UnloadingStopsTheSender) {
+  RecordingPrinter printer;
+  EReceiptServer server;
+  server.SetDropping(true);
+  const CommandResult till = Till({"OPEN=" + OpenRequest(printer.Port(), server.Url()),
+                                   "PRINTFR=" + ReceiptRequest("07", "3"), "sleep=300"});
+  EXPECT_EQ(till.status, 0) << till.output;
+  // Still queued, for the next sender.
+  const std::vector<std::string> queued = Names(fQueue / "ToSend");
+  EXPECT_EQ(std::count_if(
+                queued.begin(), queued.end(),
+                [](const std::string& aName) { return fs::path(aName).extension() == ".rcpt"; }),
+            1)
+      << queued.size();
+}
+
+// HTTPS with a certificate of the test's own authority: refused until the authority is trusted.
+TEST_F(MailReceipts, HttpsServerIsVerified) {
+  RecordingPrinter printer;
+  EReceiptServer server;
+  const fs::path key = fFolder / "key.pem";
+  const fs::path certificate = fFolder / "cert.pem";
+  const CommandResult made = RunCommand(
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost -addext "
+      "subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout " +
+      Quoted(key.string()) + " -out " + Quoted(certificate.string()) + " 2>&1");
+  ASSERT_EQ(made.status, 0) << made.output;
+  int tlsPort = 0;
+  close(zqrp::test::OpenLoopbackListener(tlsPort));
+  // socat ends the TLS connection in front of the plain server.
+  const std::string socat = "socat OPENSSL-LISTEN:" + std::to_string(tlsPort) +
+                            ",bind=127.0.0.1,reuseaddr,fork,verify=0,cert=" + certificate.string() +
+                            ",key=" + key.string() +
+                            " TCP:127.0.0.1:" + std::to_string(server.Port());
+  const pid_t tls = fork();
+  if (tls == 0) {
+    execlp("sh", "sh", "-c", ("exec " + socat + " 2>/dev/null").c_str(), nullptr);
+    _exit(127);
+  }
+  for (int i = 0;
+       i < 250 &&
+       RunCommand("socat -u /dev/null TCP:127.0.0.1:" + std::to_string(tlsPort) + " 2>/dev/null")
+               .status != 0;
+       ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const std::string url = "HTTPS://localhost:" + std::to_string(tlsPort) + "/ereceipt";
+
+  const CommandResult untrusted =
+      Till({"OPEN=" + OpenRequest(printer.Port(), url), "PRINTFR=" + ReceiptRequest("07", "9"),
+            "sleep=1500", "CLOSE=" + CloseRequest()});
+  EXPECT_EQ(untrusted.status, 0) << untrusted.output;
+  EXPECT_EQ(server.Posts().size(), 0u);
+  const std::string log = SenderLog();
+  EXPECT_NE(log.find(" - ERROR - Attempt 1: SSL peer certificate or SSH remote key was not OK\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(Names(fQueue / "ToSend").size(), 3u);  // the text, the receipt and its PDF
+
+  const CommandResult trusted =
+      Till({"OPEN=" + OpenRequest(printer.Port(), url), "drain=20000", "CLOSE=" + CloseRequest()},
+           "ZQRP_CA_FILE=" + Quoted(certificate.string()));
+  EXPECT_EQ(trusted.status, 0) << trusted.output;
+  kill(tls, SIGTERM);
+  waitpid(tls, nullptr, 0);
+  ASSERT_EQ(server.Accepted().size(), 1u);
+  EXPECT_EQ(Element(server.Accepted()[0].Part("xml")->data, "recNumber"), "9");
+  EXPECT_EQ(Names(fQueue / "ToSend"), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace zqrp_abi
