@@ -314,6 +314,17 @@ TEST_F(MailReceipts, ServerURLFromTheConfigurationFile) {
   EXPECT_EQ(till.status, 0) << till.output;
   ASSERT_EQ(server.Accepted().size(), 1u);
   EXPECT_EQ(Element(server.Accepted()[0].Part("xml")->data, "recNumber"), "5");
+
+  // With the parameter, the file is not read.
+  EReceiptServer named;
+  const CommandResult other =
+      Till({"OPEN=" + OpenRequest(printer.Port(), named.Url()),
+            "PRINTFR=" + ReceiptRequest("07", "6"), "drain=20000", "CLOSE=" + CloseRequest()},
+           "", fFolder / "pos");
+  EXPECT_EQ(other.status, 0) << other.output;
+  ASSERT_EQ(named.Accepted().size(), 1u);
+  EXPECT_EQ(Element(named.Accepted()[0].Part("xml")->data, "recNumber"), "6");
+  EXPECT_EQ(server.Posts().size(), 1u);
 }
 
 // A receipt is an e-mail only once it is printed; a queue that cannot be written fails the call
