@@ -3,9 +3,12 @@
 #include <hpdf.h>
 #include <hpdf_pdfa.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 #include <system_error>
 
 #include "base/Exception.h"
@@ -98,7 +101,108 @@ HPDF_Date ToPdfDate(const LocalTime& aTime) {
                    static_cast<HPDF_INT>(minutes % 60)};
 }
 
+// The gray profile's texts.
+constexpr char kIccDescription[] = "Gray gamma 2.2";
+constexpr char kIccCopyright[] = "No copyright, use freely";
+
+constexpr std::size_t Align4(std::size_t aSize) {
+  return (aSize + 3) & ~std::size_t{3};
+}
+
+// Tag sizes: textDescriptionType is its type and reserved bytes, the ASCII count and text with its
+// NUL, an empty Unicode text (language, count), an empty ScriptCode text (code, count, 67 bytes);
+// textType the type, reserved bytes and text with its NUL; XYZType one XYZ number; curveType a
+// count of 1 and one u8Fixed8 gamma.
+constexpr std::size_t kDescSize = 12 + sizeof kIccDescription + 8 + 3 + 67;
+constexpr std::size_t kCprtSize = 8 + sizeof kIccCopyright;
+constexpr std::size_t kWtptSize = 20;
+constexpr std::size_t kTrcSize = 14;
+// Tags start on 4-byte boundaries after the 128-byte header and the table of 4 tags.
+constexpr std::size_t kDescAt = 128 + 4 + 4 * 12;
+constexpr std::size_t kCprtAt = kDescAt + Align4(kDescSize);
+constexpr std::size_t kWtptAt = kCprtAt + Align4(kCprtSize);
+constexpr std::size_t kTrcAt = kWtptAt + Align4(kWtptSize);
+constexpr std::size_t kIccSize = kTrcAt + Align4(kTrcSize);
+
+using IccBytes = std::array<unsigned char, kIccSize>;
+
+// Big-endian writers of the profile's fields.
+constexpr void PutU16(IccBytes& aBytes, std::size_t aAt, std::uint16_t aValue) {
+  aBytes[aAt] = static_cast<unsigned char>(aValue >> 8);
+  aBytes[aAt + 1] = static_cast<unsigned char>(aValue);
+}
+constexpr void PutU32(IccBytes& aBytes, std::size_t aAt, std::uint32_t aValue) {
+  PutU16(aBytes, aAt, static_cast<std::uint16_t>(aValue >> 16));
+  PutU16(aBytes, aAt + 2, static_cast<std::uint16_t>(aValue));
+}
+constexpr void PutText(IccBytes& aBytes, std::size_t aAt, std::string_view aText) {
+  for (const char c : aText) aBytes[aAt++] = static_cast<unsigned char>(c);
+}
+// D50 as s15Fixed16 numbers: 0.9642, 1.0, 0.8249.
+constexpr void PutD50(IccBytes& aBytes, std::size_t aAt) {
+  PutU32(aBytes, aAt, 0x0000F6D6);
+  PutU32(aBytes, aAt + 4, 0x00010000);
+  PutU32(aBytes, aAt + 8, 0x0000D32D);
+}
+
+// An ICC version 2 monochrome display profile, big-endian, zero where not written:
+//   0    header: size, preferred CMM 0, version 2.1.0, class 'mntr', colour space 'GRAY',
+//        PCS 'XYZ ', created 2025-01-01 00:00:00, 'acsp', rendering intent 0 (perceptual),
+//        D50 illuminant, creator 0
+//   128  tag table: count, then signature, offset and size of each tag
+//   180  'desc' textDescriptionType "Gray gamma 2.2"
+//   288  'cprt' textType
+//   324  'wtpt' XYZType D50
+//   344  'kTRC' curveType, gamma 2.2 (u8Fixed8 0x0233)
+//   360  end
+constexpr IccBytes MakeGrayIccProfile() {
+  IccBytes b{};
+  PutU32(b, 0, kIccSize);
+  PutU32(b, 8, 0x02100000);
+  PutText(b, 12, "mntrGRAYXYZ ");
+  constexpr std::uint16_t kCreated[] = {2025, 1, 1, 0, 0, 0};
+  for (std::size_t i = 0; i < std::size(kCreated); ++i) PutU16(b, 24 + 2 * i, kCreated[i]);
+  PutText(b, 36, "acsp");
+  PutD50(b, 68);
+
+  struct Tag {
+    std::string_view signature;
+    std::size_t at;
+    std::size_t size;
+  };
+  constexpr Tag kTags[] = {{"desc", kDescAt, kDescSize},
+                           {"cprt", kCprtAt, kCprtSize},
+                           {"wtpt", kWtptAt, kWtptSize},
+                           {"kTRC", kTrcAt, kTrcSize}};
+  PutU32(b, 128, std::size(kTags));
+  for (std::size_t i = 0; i < std::size(kTags); ++i) {
+    PutText(b, 132 + 12 * i, kTags[i].signature);
+    PutU32(b, 136 + 12 * i, kTags[i].at);
+    PutU32(b, 140 + 12 * i, kTags[i].size);
+  }
+
+  PutText(b, kDescAt, "desc");
+  PutU32(b, kDescAt + 8, sizeof kIccDescription);
+  PutText(b, kDescAt + 12, kIccDescription);
+  PutText(b, kCprtAt, "text");
+  PutText(b, kCprtAt + 8, kIccCopyright);
+  PutText(b, kWtptAt, "XYZ ");
+  PutD50(b, kWtptAt + 8);
+  PutText(b, kTrcAt, "curv");
+  PutU32(b, kTrcAt + 8, 1);
+  PutU16(b, kTrcAt + 12, 0x0233);
+  return b;
+}
+
+constexpr IccBytes kGrayIccProfile = MakeGrayIccProfile();
+static_assert(kIccSize == 360 && kDescAt == 180 && kCprtAt == 288 && kWtptAt == 324 &&
+              kTrcAt == 344);
+
 }  // namespace
+
+std::span<const unsigned char> GrayIccProfile() {
+  return kGrayIccProfile;
+}
 
 std::filesystem::path PdfFontFile() {
   for (const char* file : kFontFiles) {
@@ -151,6 +255,35 @@ struct PdfWriter::Document {
     error = detail = HPDF_OK;
     if (doc) HPDF_ResetError(doc);
     throw Exception(message);
+  }
+
+  // Gives the catalog the output intent PDF/A-1 wants for device-dependent colour, GTS_PDFA1,
+  // with GrayIccProfile() as its profile stream. Each object goes to its owner as soon as it is
+  // made (the stream to the document's objects), so that none is lost when a later call fails.
+  // libharu's own HPDF_PDFA_AppendOutputIntents names the profile's key "DestOutputProfile " with a
+  // trailing space.
+  void AddOutputIntent() {
+    const char* doing = "adding the output intent";
+    const HPDF_Dict profile = HPDF_DictStream_New(doc->mmgr, doc->xref);
+    Check(profile != nullptr, doing);
+    const auto icc = GrayIccProfile();
+    Check(HPDF_Dict_AddNumber(profile, "N", 1) == HPDF_OK &&
+              HPDF_Stream_Write(profile->stream, icc.data(), static_cast<HPDF_UINT>(icc.size())) ==
+                  HPDF_OK,
+          doing);
+    const HPDF_Array intents = HPDF_Array_New(doc->mmgr);
+    Check(intents != nullptr && HPDF_Dict_Add(doc->catalog, "OutputIntents", intents) == HPDF_OK,
+          doing);
+    const HPDF_Dict intent = HPDF_Dict_New(doc->mmgr);
+    Check(intent != nullptr && HPDF_Array_Add(intents, intent) == HPDF_OK, doing);
+    Check(HPDF_Dict_AddName(intent, "Type", "OutputIntent") == HPDF_OK &&
+              HPDF_Dict_AddName(intent, "S", "GTS_PDFA1") == HPDF_OK &&
+              HPDF_Dict_Add(intent, "OutputConditionIdentifier",
+                            HPDF_String_New(doc->mmgr, "Custom", nullptr)) == HPDF_OK &&
+              HPDF_Dict_Add(intent, "Info", HPDF_String_New(doc->mmgr, kIccDescription, nullptr)) ==
+                  HPDF_OK &&
+              HPDF_Dict_Add(intent, "DestOutputProfile", profile) == HPDF_OK,
+          doing);
   }
 
   void RequirePage(const char* aDoing) const {
@@ -242,6 +375,7 @@ std::string PdfWriter::SaveToMemory() {
   // libharu writes the XMP metadata, with the PDF/A identification, when conformance is asked
   // for, from the information the document has then: so only now.
   d.Check(HPDF_PDFA_SetPDFAConformance(d.doc, HPDF_PDFA_1B) == HPDF_OK, "making it PDF/A");
+  d.AddOutputIntent();
   // It names the metadata stream's Subtype key "SubType", with which readers do not know the
   // stream for XML metadata.
   if (auto* metadata =

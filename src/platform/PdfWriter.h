@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ namespace zqrp::platform {
 // Courier New, from the first font folder that has it; raises Exception naming the expected file
 // when none has.
 std::filesystem::path PdfFontFile();
+
+// The ICC profile of the documents' output intent, which PDF/A-1 wants for the device gray of
+// their text: an ICC version 2 monochrome display profile described as "Gray gamma 2.2".
+std::span<const unsigned char> GrayIccProfile();
 
 // A PDF/A-1b document built page by page: text lines in the embedded monospaced font, the
 // document information, saved in one piece. Every failure raises Exception, after which the
@@ -47,8 +52,8 @@ class PdfWriter {
   int PageCount() const;
 
   // The whole PDF file. The XMP metadata with the PDF/A identification is made from the
-  // information set so far (the creation time is now when SetInfo was not called); a document
-  // is saved once.
+  // information set so far (the creation time is now when SetInfo was not called), and the
+  // catalog gets the output intent with GrayIccProfile(); a document is saved once.
   std::string SaveToMemory();
   // Writes the PDF to aPath atomically (see WriteFileAtomically); raises Exception
   // "Unable to write [path]: ..." when it cannot.

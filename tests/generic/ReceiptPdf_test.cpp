@@ -1,4 +1,4 @@
-// The PDF copy of a receipt, read back with the poppler tools and checked by qpdf.
+// The PDF copy of a receipt, read back with the poppler tools and qpdf and checked by qpdf.
 #include "generic/ReceiptPdf.h"
 
 #include <gtest/gtest.h>
@@ -6,16 +6,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
 #include "base/TextFunctions.h"
+#include "platform/PdfWriter.h"
 
 namespace zqrp {
 namespace {
@@ -48,6 +51,34 @@ std::string Quoted(const fs::path& aPath) {
 // Whether qpdf --check finds the file sound.
 bool QpdfAccepts(const fs::path& aPdf) {
   return RunCommand("qpdf --check " + Quoted(aPdf) + " >/dev/null 2>&1").status == 0;
+}
+
+// Object aObject ("trailer" or a number) as qpdf shows it; with aOptions such as
+// --filtered-stream-data, a stream's decoded bytes.
+std::string QpdfObject(const fs::path& aPdf, const std::string& aObject,
+                       const std::string& aOptions = "") {
+  return RunCommand("qpdf --show-object=" + aObject + " " + aOptions + " " + Quoted(aPdf) +
+                    " 2>/dev/null")
+      .text;
+}
+
+// The number of the object that key aKey of aDictionary refers to, empty when it refers to none.
+std::string Reference(const std::string& aDictionary, const std::string& aKey) {
+  std::smatch match;
+  if (!std::regex_search(aDictionary, match, std::regex("/" + aKey + " (\\d+) 0 R"))) return {};
+  return match[1].str();
+}
+
+// aText with the object numbers of its references as "n".
+std::string WithoutObjectNumbers(const std::string& aText) {
+  return std::regex_replace(aText, std::regex("\\d+ 0 R"), "n 0 R");
+}
+
+std::uint32_t BigEndian32(const std::string& aBytes, std::size_t aAt) {
+  std::uint32_t value = 0;
+  for (std::size_t i = aAt; i < aAt + 4; ++i)
+    value = value << 8 | static_cast<unsigned char>(aBytes[i]);
+  return value;
 }
 
 // The "Name: value" lines of pdfinfo.
@@ -158,6 +189,40 @@ TEST_F(ReceiptPdf, FiftyLinesMakeOnePdfAPageAsTallAsTheText) {
   EXPECT_EQ(std::vector<std::string>(rows[2].begin(), rows[2].begin() + 6),
             (std::vector<std::string>{"HPDFAA+LiberationMono", "TrueType", "Custom", "yes", "yes",
                                       "no"}));
+
+  EXPECT_TRUE(QpdfAccepts(pdf));
+}
+
+// PDF/A-1 wants an output intent for the device gray text: the catalog's names a gray ICC
+// profile.
+TEST_F(ReceiptPdf, CatalogHasTheOutputIntentOfAGrayIccProfile) {
+  const fs::path pdf = fFolder / "receipt.pdf";
+  ASSERT_TRUE(GeneratePDF(ReceiptLines(3), pdf, fReceipt));
+
+  const std::string root = Reference(QpdfObject(pdf, "trailer"), "Root");
+  ASSERT_FALSE(root.empty());
+  const std::string catalog = QpdfObject(pdf, root);
+  EXPECT_EQ(WithoutObjectNumbers(catalog),
+            "<< /Metadata n 0 R /OutputIntents [ << /DestOutputProfile n 0 R /Info (Gray gamma "
+            "2.2) /OutputConditionIdentifier (Custom) /S /GTS_PDFA1 /Type /OutputIntent >> ] "
+            "/Pages n 0 R /Type /Catalog >>\n");
+
+  const std::string profile = Reference(catalog, "DestOutputProfile");
+  ASSERT_FALSE(profile.empty()) << catalog;
+  const std::string dictionary = QpdfObject(pdf, profile);
+  EXPECT_EQ(WithoutObjectNumbers(dictionary),
+            "Object is stream.  Dictionary:\n<< /Length n 0 R /N 1 >>\n");
+  const std::string icc = QpdfObject(pdf, profile, "--filtered-stream-data");
+  ASSERT_GE(icc.size(), 128u);
+  EXPECT_EQ(QpdfObject(pdf, Reference(dictionary, "Length")), std::to_string(icc.size()) + "\n");
+  // The header's size, class, colour space, connection space and signature.
+  EXPECT_EQ(BigEndian32(icc, 0), icc.size());
+  EXPECT_EQ(icc.substr(12, 4), "mntr");
+  EXPECT_EQ(icc.substr(16, 4), "GRAY");
+  EXPECT_EQ(icc.substr(20, 4), "XYZ ");
+  EXPECT_EQ(icc.substr(36, 4), "acsp");
+  const auto expected = platform::GrayIccProfile();
+  EXPECT_EQ(icc, std::string(expected.begin(), expected.end()));
 
   EXPECT_TRUE(QpdfAccepts(pdf));
 }

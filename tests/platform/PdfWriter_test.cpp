@@ -1,6 +1,6 @@
-// The PDF writer's document information and XMP metadata, read from the bytes it makes (the
-// metadata stream is never compressed), and its failures. The text itself is read back through
-// the receipt's PDF (tests/generic/ReceiptPdf_test.cpp).
+// The PDF writer's document information, XMP metadata and gray ICC profile, read from the bytes
+// it makes (the metadata and profile streams are never compressed), and its failures. The text
+// itself is read back through the receipt's PDF (tests/generic/ReceiptPdf_test.cpp).
 #include "platform/PdfWriter.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "TestSupport.h"
 
@@ -49,6 +50,50 @@ std::string XmpOf(const std::string& aPdf) {
   const auto stop = aPdf.find(end, begin);
   if (begin == std::string::npos || stop == std::string::npos) return {};
   return aPdf.substr(begin, stop + end.size() - begin);
+}
+
+// The bytes written in hexadecimal digits, spaces ignored.
+std::string FromHex(std::string_view aHex) {
+  std::string bytes;
+  for (std::size_t i = 0; i < aHex.size(); ++i) {
+    if (aHex[i] == ' ') continue;
+    bytes += static_cast<char>(std::stoi(std::string(aHex.substr(i, 2)), nullptr, 16));
+    ++i;
+  }
+  return bytes;
+}
+
+std::string ProfileBytes() {
+  const auto profile = GrayIccProfile();
+  return std::string(profile.begin(), profile.end());
+}
+
+TEST(PdfWriter, GrayIccProfileIsAVersion2MonochromeDisplayProfile) {
+  const std::string zero4(4, '\0');
+  const std::string expected =
+      // Header: size 360, CMM 0, version 2.1.0, 'mntr', 'GRAY', 'XYZ ', 2025-01-01 00:00:00,
+      // 'acsp', platform, flags, manufacturer, model, attributes (8), intent 0, D50 illuminant
+      // (0.9642, 1.0, 0.8249), creator 0, 44 reserved bytes.
+      FromHex(
+          "00000168 00000000 02100000 6d6e7472 47524159 58595a20 07e9 0001 0001 0000 0000 0000"
+          "61637370") +
+      std::string(28, '\0') + FromHex("0000f6d6 00010000 0000d32d") + std::string(48, '\0') +
+      // Tag table: 4 tags, each signature, offset and size.
+      FromHex(
+          "00000004 64657363 000000b4 00000069 63707274 00000120 00000021"
+          "77747074 00000144 00000014 6b545243 00000158 0000000e") +
+      // 'desc' at 180: ASCII count 15 with the text and its NUL, empty Unicode and ScriptCode
+      // texts, 3 bytes of padding.
+      "desc" + zero4 + FromHex("0000000f") + std::string("Gray gamma 2.2\0", 15) +
+      std::string(4 + 4 + 2 + 1 + 67 + 3, '\0') +
+      // 'cprt' at 288: the text and its NUL, 3 bytes of padding.
+      "text" + zero4 + std::string("No copyright, use freely\0\0\0\0", 28) +
+      // 'wtpt' at 324: D50.
+      "XYZ " + zero4 + FromHex("0000f6d6 00010000 0000d32d") +
+      // 'kTRC' at 344: one entry, gamma 2.2 as u8Fixed8, 2 bytes of padding.
+      "curv" + zero4 + FromHex("00000001 0233 0000");
+  ASSERT_EQ(expected.size(), 360u);
+  EXPECT_EQ(ProfileBytes(), expected);
 }
 
 TEST(PdfWriter, MetadataRepeatsTheInformationAndIdentifiesPdfA1b) {
@@ -92,6 +137,11 @@ TEST(PdfWriter, MetadataRepeatsTheInformationAndIdentifiesPdfA1b) {
     EXPECT_NE(bytes.find(std::string("/CreationDate (D:") + c.infoDate + ")"), std::string::npos);
     EXPECT_NE(bytes.find("/Subtype /XML"), std::string::npos);
     EXPECT_EQ(bytes.find("/SubType"), std::string::npos);
+    // The output intent's profile, once (its dictionary is read back in ReceiptPdf_test.cpp).
+    const auto profile = bytes.find(ProfileBytes());
+    EXPECT_NE(profile, std::string::npos);
+    EXPECT_EQ(bytes.find(ProfileBytes(), profile + 1), std::string::npos);
+    EXPECT_NE(bytes.find("/S /GTS_PDFA1\n"), std::string::npos);
     EXPECT_EQ(
         XmpOf(bytes),
         std::string(
