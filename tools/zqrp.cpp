@@ -1,9 +1,10 @@
 // zqrp: calls the exports of the ZQRP_GENERIC_10 library from the command line, and plays a
-// virtual ESC/POS printer.
+// virtual ESC/POS and ePOS-Print printer.
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -11,8 +12,7 @@
 #include <string>
 
 #include "ZQRP_GENERIC_10.h"
-#include "platform/TcpServer.h"
-#include "printdrivers/EscPosDecoder.h"
+#include "printer/VirtualPrinter.h"
 
 // fontconfig keeps its configuration through offsets LeakSanitizer cannot follow: the preview's
 // text drawing would otherwise fail sanitized builds at exit.
@@ -24,7 +24,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: zqrp call EXPORT FILE [EXPORT FILE ...]\n"
-    "       zqrp printer [--listen HOST:PORT] [--out DIR]\n"
+    "       zqrp printer [--listen HOST:PORT] [--out DIR] [--epos] [--epos-fail CODE]\n"
     "       zqrp --help\n"
     "\n"
     "Runs the calls in one process, in order, so that OPEN, PRINTFR and CLOSE share the\n"
@@ -38,17 +38,23 @@ constexpr const char* kUsage =
     "For each call the result XML, the error text and the status are printed. The exit\n"
     "status is 0 when the last call succeeded, 1 when it failed, 2 on a usage error.\n"
     "\n"
-    "printer: a virtual ESC/POS printer of 576 dots (48 characters). It listens on HOST:PORT\n"
-    "(default 127.0.0.1:9100; port 0 takes a free one) and prints \"listening on HOST:PORT\"\n"
-    "first. Each connection, read to its end, is one job N (from 1): DIR (default: the current\n"
-    "directory) receives its bytes as job-N.bin, the printed text as job-N.txt and a picture\n"
-    "of the paper as job-N.png, and a line \"job N: BYTES bytes\" is printed. SIGTERM or\n"
-    "SIGINT ends it with status 0. A job without ESC or GS bytes is plain text.\n"
+    "printer: a virtual ESC/POS and Epson ePOS-Print printer of 576 dots (48 characters). It\n"
+    "listens on HOST:PORT (default 127.0.0.1:9100; port 0 takes a free one) and prints\n"
+    "\"listening on HOST:PORT\" first. Each job N (from 1) is recorded in DIR (default: the\n"
+    "current directory): its bytes as job-N.bin (ESC/POS) or job-N.xml (ePOS-Print), the\n"
+    "printed text as job-N.txt and a picture of the paper as job-N.png, and a line\n"
+    "\"job N: BYTES bytes\" is printed. SIGTERM or SIGINT ends it with status 0.\n"
+    "A connection that starts with an HTTP request line, and with --epos every connection, is\n"
+    "served as HTTP/1.1 (kept alive between requests): each POST of an ePOS-Print request to\n"
+    "/cgi-bin/epos/service.cgi is a job, answered with a success response, or with --epos-fail\n"
+    "CODE (such as EPTR_COVER_OPEN) a failure with that code; other paths answer 404. Any\n"
+    "other connection, read to its end, is an ESC/POS job; one without ESC or GS bytes is\n"
+    "plain text.\n"
     "In job-N.txt each printed line has a column of 10 characters, \"[BUR WxH] \" for a line\n"
     "in bold, underlined, reverse or of size W x H (blank otherwise), then the line placed on\n"
     "48 columns by its alignment. Other lines show <EAN13 data> (any barcode system),\n"
-    "<QR data>, <image W x H>, <logo K1 K2>, <drawer>, ----- cut ----- and notes such as\n"
-    "<unknown ESC 0x73>.\n";
+    "<QR data>, <image W x H>, <logo K1 K2>, a rule of - or = over the columns it spans,\n"
+    "<drawer>, ----- cut ----- and notes such as <unknown ESC 0x73> or <unknown element x>.\n";
 
 bool ReadInput(const std::string& aFile, std::string& aText) {
   std::ostringstream content;
@@ -71,59 +77,47 @@ std::string HandleOf(const std::string& aResult) {
   return aResult.substr(start + 8, end - start - 8);
 }
 
-bool WriteFile(const std::filesystem::path& aPath, const std::string& aBytes) {
-  std::ofstream out(aPath, std::ios::binary);
-  out << aBytes;
-  return static_cast<bool>(out);
-}
-
 int RunPrinter(int argc, char** argv) {
-  std::string host = "127.0.0.1";
-  long port = 9100;
-  std::filesystem::path out = ".";
-  for (int i = 2; i < argc; i += 2) {
+  zqrp::printer::PrinterOptions options;
+  for (int i = 2; i < argc; ++i) {
     const std::string option = argv[i];
-    if (i + 1 >= argc || (option != "--listen" && option != "--out")) {
+    if (option == "--epos") {
+      options.epos = true;
+      continue;
+    }
+    if (i + 1 >= argc || (option != "--listen" && option != "--out" && option != "--epos-fail")) {
       std::fputs(kUsage, stderr);
       return 2;
     }
-    const std::string value = argv[i + 1];
+    const std::string value = argv[++i];
     if (option == "--out") {
-      out = value;
+      options.out = value;
+      continue;
+    }
+    if (option == "--epos-fail") {
+      if (value.empty()) {
+        std::fputs("zqrp: --epos-fail needs a code such as EPTR_COVER_OPEN\n", stderr);
+        return 2;
+      }
+      options.eposFail = value;
       continue;
     }
     const auto colon = value.rfind(':');
     char* end = nullptr;
-    port = colon == std::string::npos ? -1 : std::strtol(value.c_str() + colon + 1, &end, 10);
+    const long port =
+        colon == std::string::npos ? -1 : std::strtol(value.c_str() + colon + 1, &end, 10);
     if (port < 0 || port > 65535 || !end || *end != '\0' || colon + 1 == value.size()) {
       std::fprintf(stderr, "zqrp: bad address %s (HOST:PORT)\n", value.c_str());
       return 2;
     }
-    host = value.substr(0, colon);
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
-      host = host.substr(1, host.size() - 2);
+    options.port = static_cast<std::uint16_t>(port);
+    options.host = value.substr(0, colon);
+    if (options.host.size() >= 2 && options.host.front() == '[' && options.host.back() == ']') {
+      options.host = options.host.substr(1, options.host.size() - 2);
     }
   }
   try {
-    std::filesystem::create_directories(out);
-    zqrp::platform::CatchTerminationSignals();
-    zqrp::platform::TcpServer server(host, static_cast<std::uint16_t>(port));
-    std::printf("listening on %s:%u\n", host.c_str(), static_cast<unsigned>(server.Port()));
-    std::fflush(stdout);
-    constexpr int kIdleTimeoutMs = 30000;
-    std::string bytes;
-    for (int job = 1; server.ReceiveJob(bytes, kIdleTimeoutMs); ++job) {
-      const std::string name = "job-" + std::to_string(job);
-      const auto items = zqrp::DecodeEscPos(bytes);
-      if (!WriteFile(out / (name + ".bin"), bytes) ||
-          !WriteFile(out / (name + ".txt"), zqrp::EscPosText(items))) {
-        std::fprintf(stderr, "zqrp: cannot write %s in %s\n", name.c_str(), out.c_str());
-        return 1;
-      }
-      zqrp::EscPosPreview(items).SavePng((out / (name + ".png")).string());
-      std::printf("job %d: %zu bytes\n", job, bytes.size());
-      std::fflush(stdout);
-    }
+    zqrp::printer::RunVirtualPrinter(options);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zqrp: %s\n", e.what());
     return 1;

@@ -8,7 +8,7 @@
 #include "generic/GenericDriver.h"
 #include "generic/ReceiptSendMailThread.h"
 #include "platform/HostPath.h"
-#include "platform/HttpPost.h"
+#include "platform/HttpClient.h"
 #include "platform/Settings.h"
 
 namespace {

@@ -27,6 +27,9 @@ class kConnection {
   zqHTTPAuthType fAuthType = at_None;
   std::string fUser;
   std::string fPassword;
+  // HTTPS: check the server's certificate and host name ("TlsVerify" false turns it off for a
+  // printer with a certificate of its own).
+  bool fTlsVerify = true;
   std::string fSerialPort;
   std::int32_t fSpeed = 0;
   std::int32_t fDataBits = 0;

@@ -25,6 +25,7 @@ std::unique_ptr<pugi::xml_document> kDeviceHandler::Deserialize(std::string_view
       c.fAuthType = DecodeAuthType(krptUtil::GetNodeValueAsString(connection, "AuthType"));
       c.fUser = krptUtil::GetNodeValueAsString(connection, "User");
       c.fPassword = krptUtil::GetNodeValueAsString(connection, "Password");
+      c.fTlsVerify = LowerCase(krptUtil::GetNodeValueAsString(connection, "TlsVerify")) != "false";
     };
     switch (c.fConnectionType) {
       case zqConnectionType::OPOS:
@@ -134,6 +135,7 @@ std::string kDeviceHandler::Serialize() const {
   krptUtil::AddNode(connection, "AuthType", EncodeAuthType(c.fAuthType));
   krptUtil::AddNode(connection, "User", c.fUser);
   krptUtil::AddNode(connection, "Password", c.fPassword);
+  if (!c.fTlsVerify) krptUtil::AddNode(connection, "TlsVerify", "false");
   krptUtil::AddNode(connection, "SerialPort", c.fSerialPort);
   krptUtil::AddNode(connection, "Speed", std::to_string(c.fSpeed));
   krptUtil::AddNode(connection, "DataBits", std::to_string(c.fDataBits));

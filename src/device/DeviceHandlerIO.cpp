@@ -1,5 +1,6 @@
 #include "base/Exception.h"
 #include "device/DeviceHandler.h"
+#include "io/IOHandlerHTTP.h"
 #include "io/IOHandlerTCP.h"
 
 namespace zqrp {
@@ -16,6 +17,9 @@ std::unique_ptr<kIOHandler> kDeviceHandler::CreateIOHandler(const std::string& a
   switch (fConnection.fConnectionType) {
     case zqConnectionType::TCP:
       handler = std::make_unique<kIOHandler_TCP>(fConnection, aLogDir, name);
+      break;
+    case zqConnectionType::HTTP:
+      handler = std::make_unique<kIOHandler_HTTP>(fConnection, aLogDir, name);
       break;
     default:
       throw Exception("Connection Type " + EncodeConnectionType(fConnection.fConnectionType) +

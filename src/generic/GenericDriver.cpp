@@ -3,9 +3,12 @@
 #include "api/Registry.h"
 #include "base/Exception.h"
 #include "base/TextFunctions.h"
+#include "io/IOHandlerHTTP.h"
 #include "io/IOHandlerTCP.h"
 #include "platform/Settings.h"
+#include "printdrivers/EPosResponse.h"
 #include "printdrivers/PrintDriverEscPos.h"
+#include "printdrivers/PrintDriverePos.h"
 #include "receipt/krptUtil.h"
 
 namespace zqrp {
@@ -29,12 +32,16 @@ zqGeneric_Protocol DecodeProtocol(const std::string& aValue) {
   throw Exception("Protocol [" + aValue + "] not supported");
 }
 
-// The print driver of a protocol in its output mode. ePOS, image and Toshiba 4610 have no
-// driver in this build.
+// The print driver of a protocol in its output mode. Image and Toshiba 4610 have no driver in
+// this build.
 std::unique_ptr<kPrintDriver> CreatePrintDriver(zqGeneric_Protocol aProtocol,
                                                 const std::string& aValue) {
   std::unique_ptr<kPrintDriver> driver;
   switch (aProtocol) {
+    case pr_ePOS:
+      driver = std::make_unique<kPrintDriverePos>();
+      driver->SetOutputMode(omString);
+      break;
     case pr_ESCPOS:
       driver = std::make_unique<kPrintDriverEscPos>();
       driver->SetOutputMode(omBytes);
@@ -43,7 +50,6 @@ std::unique_ptr<kPrintDriver> CreatePrintDriver(zqGeneric_Protocol aProtocol,
       driver = std::make_unique<kPrintDriverText>();
       driver->SetOutputMode(omString);
       break;
-    case pr_ePOS:
     case pr_Image:
     case pr_Toshiba4610:
       throw Exception("Protocol [" + aValue + "] not available");
@@ -99,6 +105,12 @@ kFiscalPrinter_GENERIC::kFiscalPrinter_GENERIC(kReceiptPrinterHandler& aHandler)
   fPrintDriverText = std::make_unique<kPrintDriverText>();
   fDisplayLineCount = 2;
   fDisplayLineLength = 20;
+
+  // An ePOS-Print printer takes its requests on its service path, as an XML body.
+  if (auto* http = dynamic_cast<kIOHandler_HTTP*>(fIOHandler.get()); http && fProtocol == pr_ePOS) {
+    http->SetURL(http->URL() + "/cgi-bin/epos/service.cgi");
+    http->SetContentType("text/xml; charset=utf-8");
+  }
 
   fMailThread = std::make_unique<kReceiptSendMailThread>(
       kMailQueueFolders::FromRoot(platform::Settings::Current().mailQueue), fReceiptServerURL);
@@ -169,9 +181,37 @@ bool kFiscalPrinter_GENERIC::SendDocument() {
     if (!sent) fIOHandler->SetCustomError(kSendErrorCode, fPrintDriver->ErrorMessage());
     return sent;
   }
-  // The HTTP and spooler transports are not part of this build; serial, OPOS, COM and library
-  // connections do not take a printed document.
+  if (auto* http = dynamic_cast<kIOHandler_HTTP*>(fIOHandler.get())) {
+    if (fPrintDriver->OutputMode() != omString) {
+      throw Exception("HTTP does not support OutputMode=Bytes");
+    }
+    if (!http->Write(fPrintDriver->OutputText())) return false;
+    return fProtocol == pr_ePOS ? CheckEPOSResponse(http->Response()) : true;
+  }
+  // The spooler transport is not part of this build; serial, OPOS, COM and library connections
+  // do not take a printed document.
   return false;
+}
+
+bool kFiscalPrinter_GENERIC::CheckEPOSResponse(const std::string& aXml) {
+  kEPosResponse response;
+  try {
+    response = ReadEPosResponse(aXml);
+  } catch (const std::exception& error) {
+    fIOHandler->SetCustomError(-1, error.what());
+    return false;
+  }
+  // An answer that is not the service's (a proxy's page, another service) says nothing of the
+  // document: it is not taken as printed.
+  if (!response.fFound) {
+    fIOHandler->SetCustomError(-2, "The printer's answer holds no ePOS-Print response");
+    return false;
+  }
+  if (!response.fSuccess) {
+    fIOHandler->SetCustomError(-2, kPrintDriverePos::DecodeError(response.fCode));
+    return false;
+  }
+  return true;
 }
 
 // Non-fiscal receipt, display and drawer.

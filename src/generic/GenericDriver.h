@@ -131,6 +131,9 @@ class kFiscalPrinter_GENERIC : public kFiscalPrinterDevice, private kTemplateHos
   std::string_view GetVar(std::string_view aName) const { return fVars.Get(aName); }
   // Sends the print driver's output through the connection; true when it was written.
   bool SendDocument();
+  // The printer's answer to an ePOS-Print request: true when it printed; else the error is
+  // recorded on the transport (-2 with the printer's decoded code, -1 when the answer is not XML).
+  bool CheckEPOSResponse(const std::string& aXml);
   // Loads the layout and begins a new document on the print drivers.
   void BeginPrintDocument(std::string_view aLayoutName);
   // The layout's line length when it gives one above 0, else the LineLength parameter.

@@ -156,20 +156,4 @@ std::string ReadReceiptServerURL(const fs::path& aFile) {
   throw Exception("eReceiptServer not found in [" + aFile.string() + "]");
 }
 
-std::string URLForLog(std::string_view aURL) {
-  const auto scheme = aURL.find("://");
-  if (scheme == std::string_view::npos) return std::string(aURL);
-  const auto start = scheme + 3;
-  const auto end = aURL.find_first_of("/?#", start);
-  const std::string_view authority =
-      aURL.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-  const auto at = authority.rfind('@');
-  if (at == std::string_view::npos) return std::string(aURL);
-  const auto colon = authority.find(':');
-  if (colon == std::string_view::npos || colon > at) return std::string(aURL);
-  std::string result(aURL.substr(0, start + colon + 1));
-  result.append("***").append(aURL.substr(start + at));
-  return result;
-}
-
 }  // namespace zqrp

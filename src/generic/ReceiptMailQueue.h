@@ -39,7 +39,4 @@ std::string BuildEReceiptRequest(const kReceipt& aReceipt, const std::vector<std
 // name=value). Raises Exception when the file cannot be read or has no such line.
 std::string ReadReceiptServerURL(const std::filesystem::path& aFile);
 
-// aURL with the password of its user part, if any, replaced by "***": the form logs may show.
-std::string URLForLog(std::string_view aURL);
-
 }  // namespace zqrp

@@ -9,7 +9,7 @@
 #include "generic/ReceiptPdf.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileLock.h"
-#include "platform/HttpPost.h"
+#include "platform/HttpClient.h"
 #include "receipt/Receipt.h"
 
 namespace zqrp {
@@ -55,11 +55,30 @@ std::string TodayFolder() {
   return std::to_string(p.year) + "/" + two(p.month) + "/" + two(p.day);
 }
 
-// Moves aFrom into aFolder; false when it could not (a missing file counts as moved).
-bool MoveInto(const fs::path& aFrom, const fs::path& aFolder) {
+constexpr const char* kQueueExtensions[] = {".rcpt", ".txt", ".pdf"};
+
+// A base name for a receipt's files in aFolder that none of its files there has yet: aBaseName,
+// else aBaseName + "_2", "_3"... (a name used again in ToSend, once the first receipt of that
+// name has left it, must not replace that receipt's files).
+std::string FreeBaseName(const fs::path& aFolder, const std::string& aBaseName) {
+  std::string name = aBaseName;
+  for (int attempt = 2;; ++attempt) {
+    bool taken = false;
+    std::error_code error;
+    for (const char* extension : kQueueExtensions) {
+      taken = taken || fs::exists(aFolder / (name + extension), error);
+    }
+    if (!taken) return name;
+    name = aBaseName + "_" + std::to_string(attempt);
+  }
+}
+
+// Moves aFrom into aFolder under the base name aBaseName; false when it could not (a missing
+// file counts as moved).
+bool MoveInto(const fs::path& aFrom, const fs::path& aFolder, const std::string& aBaseName) {
   std::error_code error;
   if (!fs::exists(aFrom, error)) return true;
-  fs::rename(aFrom, aFolder / aFrom.filename(), error);
+  fs::rename(aFrom, aFolder / (aBaseName + aFrom.extension().string()), error);
   return !error;
 }
 
@@ -222,23 +241,25 @@ void kReceiptSendMailThread::MoveToSent(const std::string& aBaseName) {
   const fs::path folder = fFolders.fSent / TodayFolder();
   std::error_code error;
   fs::create_directories(folder, error);
+  const std::string target = FreeBaseName(folder, aBaseName);
   // The .rcpt goes first: once it has left ToSend the receipt is never posted again.
   const fs::path receiptFile = fFolders.fToSend / (aBaseName + ".rcpt");
-  if (!MoveInto(receiptFile, folder) && !fs::remove(receiptFile, error)) {
+  if (!MoveInto(receiptFile, folder, target) && !fs::remove(receiptFile, error)) {
     fPosted.insert(aBaseName);
     fLogger->Write(let_error, "Receipt [" + aBaseName + "] was sent but cannot leave " +
                                   fFolders.fToSend.string());
   }
-  MoveInto(fFolders.fToSend / (aBaseName + ".txt"), folder);
-  MoveInto(fFolders.fToSend / (aBaseName + ".pdf"), folder);
+  MoveInto(fFolders.fToSend / (aBaseName + ".txt"), folder, target);
+  MoveInto(fFolders.fToSend / (aBaseName + ".pdf"), folder, target);
 }
 
 void kReceiptSendMailThread::MoveToFailed(const std::string& aBaseName) {
   std::error_code error;
   fs::create_directories(fFolders.fFailed, error);
+  const std::string target = FreeBaseName(fFolders.fFailed, aBaseName);
   bool moved = true;
-  for (const char* extension : {".rcpt", ".txt", ".pdf"}) {
-    moved = MoveInto(fFolders.fToSend / (aBaseName + extension), fFolders.fFailed) && moved;
+  for (const char* extension : kQueueExtensions) {
+    moved = MoveInto(fFolders.fToSend / (aBaseName + extension), fFolders.fFailed, target) && moved;
   }
   fFileFailures.erase(aBaseName);
   if (moved) {
@@ -262,12 +283,15 @@ bool kReceiptSendMailThread::SendMailRequest(const fs::path& aXmlFileName,
                                {"document", aDocFileName.string(), "application/pdf"}},
                               fTiming.fConnectTimeoutMs, fTiming.fTimeoutMs, &fCancel);
   if (!answer.ok) {
-    fLogger->Write(let_error, "XmlFileName=" + aXmlFileName.string() + "\r\nDocFileName=" +
-                                  aDocFileName.string() + "\r\nEndPoint:" + URLForLog(url));
-    if (answer.status != 0) {
-      throw Exception("HTTP error " + std::to_string(answer.status) + " " + answer.statusText);
+    fLogger->Write(let_error, "XmlFileName=" + aXmlFileName.string() +
+                                  "\r\nDocFileName=" + aDocFileName.string() +
+                                  "\r\nEndPoint:" + platform::URLForLog(url));
+    if (!answer.error.empty()) {
+      throw Exception(answer.error == answer.errorDetail
+                          ? answer.error
+                          : answer.error + ": " + answer.errorDetail);
     }
-    throw Exception(answer.statusText);
+    throw Exception("HTTP error " + std::to_string(answer.status) + " " + answer.statusText);
   }
   return true;
 }

@@ -4,8 +4,8 @@
 
 #include "base/Exception.h"
 #include "base/TextFunctions.h"
+#include "io/ZQHttpClient.h"
 #include "platform/CodePage.h"
-#include "platform/HttpPost.h"
 #include "platform/Settings.h"
 #include "platform/Spooler.h"
 #include "platform/TcpClient.h"
@@ -139,13 +139,19 @@ bool kPrintDriver::TCPPrint(const std::string& aHost, int aPort) {
 
 bool kPrintDriver::HTTPPrint(const std::string& aURL, zqHTTPAuthType aAuthType,
                              const std::string& aUser, const std::string& aPassword) {
-  const platform::HttpAnswer answer =
-      platform::HttpPost(aURL, OutputText(), "application/xml", aAuthType, aUser, aPassword);
-  fRAWResponse = answer.body;
-  if (!answer.ok) {
-    fErrorMessage = "Print Error " + std::to_string(answer.status) + "\r\n" + answer.statusText;
+  ZQ_HttpClient client;
+  client.fAuthType = aAuthType;
+  client.fUser = aUser;
+  client.fPassword = aPassword;
+  client.fBearer = aPassword;
+  client.fContentType = "application/xml";
+  const bool posted = client.Post(aURL, OutputText());
+  if (!posted) {
+    fErrorMessage =
+        "Print Error " + std::to_string(client.fLastStatusCode) + "\r\n" + client.fLastStatusText;
   }
-  return answer.ok;
+  fRAWResponse = client.fResponse;
+  return posted;
 }
 
 void kPrintDriver::PrintToFile(const std::string& aFileName) {

@@ -20,6 +20,7 @@
 #include "Library.h"
 #include "LoopbackListener.h"
 #include "RecordingPrinter.h"
+#include "TlsFront.h"
 
 namespace zqrp_abi {
 namespace {
@@ -375,32 +376,10 @@ TEST_F(MailReceipts, UnloadingStopsTheSender) {
 TEST_F(MailReceipts, HttpsServerIsVerified) {
   RecordingPrinter printer;
   EReceiptServer server;
-  const fs::path key = fFolder / "key.pem";
-  const fs::path certificate = fFolder / "cert.pem";
-  const CommandResult made = RunCommand(
-      "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost -addext "
-      "subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout " +
-      Quoted(key.string()) + " -out " + Quoted(certificate.string()) + " 2>&1");
-  ASSERT_EQ(made.status, 0) << made.output;
-  int tlsPort = 0;
-  close(zqrp::test::OpenLoopbackListener(tlsPort));
-  // socat ends the TLS connection in front of the plain server.
-  const std::string socat = "socat OPENSSL-LISTEN:" + std::to_string(tlsPort) +
-                            ",bind=127.0.0.1,reuseaddr,fork,verify=0,cert=" + certificate.string() +
-                            ",key=" + key.string() +
-                            " TCP:127.0.0.1:" + std::to_string(server.Port());
-  const pid_t tls = fork();
-  if (tls == 0) {
-    execlp("sh", "sh", "-c", ("exec " + socat + " 2>/dev/null").c_str(), nullptr);
-    _exit(127);
-  }
-  for (int i = 0;
-       i < 250 &&
-       RunCommand("socat -u /dev/null TCP:127.0.0.1:" + std::to_string(tlsPort) + " 2>/dev/null")
-               .status != 0;
-       ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  const zqrp::test::TlsFront tls(fFolder / "tls", server.Port());
+  ASSERT_TRUE(tls.Ready());
+  const fs::path certificate = tls.CertificateFile();
+  const int tlsPort = tls.Port();
   const std::string url = "HTTPS://localhost:" + std::to_string(tlsPort) + "/ereceipt";
 
   const CommandResult untrusted =
@@ -409,7 +388,8 @@ TEST_F(MailReceipts, HttpsServerIsVerified) {
   EXPECT_EQ(untrusted.status, 0) << untrusted.output;
   EXPECT_EQ(server.Posts().size(), 0u);
   const std::string log = SenderLog();
-  EXPECT_NE(log.find(" - ERROR - Attempt 1: SSL peer certificate or SSH remote key was not OK\r\n"),
+  EXPECT_NE(log.find(" - ERROR - Attempt 1: SSL peer certificate or SSH remote key was not OK: SSL "
+                     "certificate problem: self-signed certificate\r\n"),
             std::string::npos)
       << log;
   EXPECT_EQ(Names(fQueue / "ToSend").size(), 3u);  // the text, the receipt and its PDF
@@ -418,8 +398,6 @@ TEST_F(MailReceipts, HttpsServerIsVerified) {
       Till({"OPEN=" + OpenRequest(printer.Port(), url), "drain=20000", "CLOSE=" + CloseRequest()},
            "ZQRP_CA_FILE=" + Quoted(certificate.string()));
   EXPECT_EQ(trusted.status, 0) << trusted.output;
-  kill(tls, SIGTERM);
-  waitpid(tls, nullptr, 0);
   ASSERT_EQ(server.Accepted().size(), 1u);
   EXPECT_EQ(Element(server.Accepted()[0].Part("xml")->data, "recNumber"), "9");
   EXPECT_EQ(Names(fQueue / "ToSend"), std::vector<std::string>{});

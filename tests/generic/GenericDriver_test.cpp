@@ -75,7 +75,7 @@ TEST(GenericDriver, ConstructionMessages) {
   EXPECT_EQ(ConstructionError("<Protocol>tcp</Protocol>"), "Protocol [tcp] not supported");
   EXPECT_EQ(ConstructionError("<Protocol>escpos</Protocol><LineLength>abc</LineLength>"),
             "'abc' is not a valid integer value");
-  for (const char* name : {"epos", "Image", "toshiba4610"}) {
+  for (const char* name : {"Image", "toshiba4610"}) {
     EXPECT_EQ(ConstructionError(std::string("<Protocol>") + name + "</Protocol>"),
               std::string("Protocol [") + name + "] not available");
   }

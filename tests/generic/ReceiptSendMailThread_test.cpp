@@ -120,6 +120,29 @@ TEST_F(MailSender, KeepsTryingUntilTheServerAnswersAndSendsOnce) {
   EXPECT_EQ(log.find("SCONTRINO"), std::string::npos);
 }
 
+// A name used again in ToSend once the first receipt of that name has been sent (two tills in
+// the same second) must not replace the first receipt's files in Sent.
+TEST_F(MailSender, SentFilesAreNeverReplaced) {
+  EReceiptServer server;
+  const std::string name = Queue("1");
+  fs::create_directories(SentFolder());
+  test::WriteFile(SentFolder() / (name + ".rcpt"), "first");
+  test::WriteFile(SentFolder() / (name + ".txt"), "first");
+  test::WriteFile(SentFolder() / (name + ".pdf"), "first");
+  {
+    kReceiptSendMailThread sender(fFolders, server.Url(), FastTiming());
+    ASSERT_TRUE(server.WaitForAccepted(1));
+    for (int i = 0; i < 250 && !fs::is_empty(fFolders.fToSend); ++i) {
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+  for (const char* extension : {".rcpt", ".txt", ".pdf"}) {
+    EXPECT_EQ(ReadFile(SentFolder() / (name + extension)), "first") << extension;
+    EXPECT_TRUE(fs::exists(SentFolder() / (name + "_2" + extension))) << extension;
+  }
+  EXPECT_EQ(ReadFile(SentFolder() / (name + "_2.txt")), "SCONTRINO 1\r\nTOTALE 3,00\r\n");
+}
+
 TEST_F(MailSender, ServerDownForMoreThanThirtyAttempts) {
   EReceiptServer server;
   server.SetDropping(true);

@@ -303,7 +303,7 @@ TEST(PrintDriverOutput, HttpPrintPostsTheText) {
   EXPECT_EQ(driver.RawResponse(), "<response success=\"true\"/>");
   const std::string request = server.LastRequest();
   EXPECT_EQ(request.rfind("POST /print HTTP/1.1\r\n", 0), 0u) << request;
-  EXPECT_NE(request.find("Content-Type: application/xml\r\n"), std::string::npos);
+  EXPECT_NE(request.find("Content-Type: application/xml; charset=utf-8\r\n"), std::string::npos);
   EXPECT_NE(request.find("Authorization: Basic dXNlcjpwdw==\r\n"), std::string::npos);
   EXPECT_EQ(request.substr(request.size() - 15), "<epos-print/>\r\n");
 
@@ -312,7 +312,8 @@ TEST(PrintDriverOutput, HttpPrintPostsTheText) {
   EXPECT_EQ(driver.ErrorMessage(), "Print Error 500\r\nInternal Server Error");
   EXPECT_EQ(driver.RawResponse(), "busy");
   EXPECT_FALSE(driver.HTTPPrint("http://127.0.0.1:9/", at_None, "", ""));
-  EXPECT_EQ(driver.ErrorMessage().rfind("Print Error 0\r\n", 0), 0u);
+  // No answer: the transfer's reason and text.
+  EXPECT_EQ(driver.ErrorMessage(), "Print Error 7\r\nCouldn't connect to server");
 }
 
 TEST(PrintDriverOutput, PrintToFileAndMissingQueue) {

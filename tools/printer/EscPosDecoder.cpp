@@ -1,13 +1,11 @@
-#include "printdrivers/EscPosDecoder.h"
+#include "printer/EscPosDecoder.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
 
 #include "platform/CodePage.h"
-#include "printdrivers/BarcodeGenerator.h"
 
-namespace zqrp {
+namespace zqrp::printer {
 
 namespace {
 
@@ -17,10 +15,7 @@ constexpr unsigned char HT = 0x09;
 constexpr unsigned char ESC = 0x1B;
 constexpr unsigned char GS = 0x1D;
 constexpr int kCodePage858 = 858;
-constexpr int kPaperDots = 576;
-constexpr int kColumnsFontA = 48;
-constexpr int kColumnsFontB = 64;
-constexpr int kDefaultSpacing = 30;
+constexpr int kDefaultSpacing = kDefaultLineSpacing;
 constexpr int kNarrowSpacing = 24;
 
 std::string Hex(unsigned char aByte) {
@@ -29,15 +24,11 @@ std::string Hex(unsigned char aByte) {
   return text;
 }
 
-int Columns(const EscPosStyle& aStyle) {
-  return (aStyle.fontB ? kColumnsFontB : kColumnsFontA) / aStyle.width;
-}
-
 class Decoder {
  public:
   explicit Decoder(std::string_view aBytes) : fBytes(aBytes) {}
 
-  std::vector<EscPosItem> Run() {
+  std::vector<PaperItem> Run() {
     fPlain = fBytes.find_first_of("\x1b\x1d") == std::string_view::npos;
     while (fPos < fBytes.size()) Step();
     if (!fLine.empty()) {
@@ -89,18 +80,18 @@ class Decoder {
   }
   unsigned char Next() { return static_cast<unsigned char>(fBytes[fPos++]); }
 
-  void Add(EscPosItem aItem) {
+  void Add(PaperItem aItem) {
     aItem.align = fAlign;
     fItems.push_back(std::move(aItem));
   }
   void Note(std::string aText) {
-    EscPosItem item;
-    item.kind = EscPosItem::Kind::kNote;
+    PaperItem item;
+    item.kind = PaperItem::Kind::kNote;
     item.text = std::move(aText);
     Add(std::move(item));
   }
-  void Event(EscPosItem::Kind aKind) {
-    EscPosItem item;
+  void Event(PaperItem::Kind aKind) {
+    PaperItem item;
     item.kind = aKind;
     Add(std::move(item));
   }
@@ -111,8 +102,8 @@ class Decoder {
       fBandOnLine = false;
       return;
     }
-    EscPosItem item;
-    item.kind = EscPosItem::Kind::kLine;
+    PaperItem item;
+    item.kind = PaperItem::Kind::kLine;
     item.style = fLine.empty() ? fStyle : fLineStyle;
     item.lineSpacing = fSpacing;
     item.text = platform::DecodeFromCodePage(fLine, kCodePage858);
@@ -142,7 +133,7 @@ class Decoder {
 
   void ResetSettings() {
     fStyle = {};
-    fAlign = EscPosAlign::kLeft;
+    fAlign = PaperAlign::kLeft;
     fSpacing = kDefaultSpacing;
     fModuleSize = 3;
     fBarHeight = 162;
@@ -167,7 +158,7 @@ class Decoder {
       case 0x70:  // p m t1 t2: drawer pulse
         if (!Need(3, name)) return;
         fPos += 3;
-        return Event(EscPosItem::Kind::kDrawer);
+        return Event(PaperItem::Kind::kDrawer);
       case 0x52:  // R n: international character set
       case 0x74:  // t n: character code table
         if (Need(1, name)) ++fPos;
@@ -186,14 +177,14 @@ class Decoder {
         switch (Next()) {
           case 1:
           case '1':
-            fAlign = EscPosAlign::kCenter;
+            fAlign = PaperAlign::kCenter;
             break;
           case 2:
           case '2':
-            fAlign = EscPosAlign::kRight;
+            fAlign = PaperAlign::kRight;
             break;
           default:
-            fAlign = EscPosAlign::kLeft;
+            fAlign = PaperAlign::kLeft;
             break;
         }
         return;
@@ -250,15 +241,15 @@ class Decoder {
       }
     }
     // Bands on successive lines make one picture.
-    if (fImageOpen && !fItems.empty() && fItems.back().kind == EscPosItem::Kind::kImage &&
+    if (fImageOpen && !fItems.empty() && fItems.back().kind == PaperItem::Kind::kImage &&
         fItems.back().image.Width() == band.Width()) {
       platform::Bitmap& image = fItems.back().image;
       const int top = image.Height();
       image = image.Extended(image.Width(), top + band.Height());
       image.Paste(band, 0, top);
     } else {
-      EscPosItem item;
-      item.kind = EscPosItem::Kind::kImage;
+      PaperItem item;
+      item.kind = PaperItem::Kind::kImage;
       item.image = std::move(band);
       Add(std::move(item));
     }
@@ -307,7 +298,7 @@ class Decoder {
           }
         }
         FlushLine();
-        return Event(EscPosItem::Kind::kCut);
+        return Event(PaperItem::Kind::kCut);
       default:
         return Note("unknown " + name);
     }
@@ -337,8 +328,8 @@ class Decoder {
           return;
         case 0x51: {  // print the stored data
           FlushLine();
-          EscPosItem item;
-          item.kind = EscPosItem::Kind::kQRCode;
+          PaperItem item;
+          item.kind = PaperItem::Kind::kQRCode;
           item.text = platform::DecodeFromCodePage(fQRData, kCodePage858);
           item.moduleSize = fQRModuleSize;
           return Add(std::move(item));
@@ -348,8 +339,8 @@ class Decoder {
       }
     } else if (function == 'L' && at(1) == 0x45 && payload.size() >= 4) {
       FlushLine();
-      EscPosItem item;
-      item.kind = EscPosItem::Kind::kLogo;
+      PaperItem item;
+      item.kind = PaperItem::Kind::kLogo;
       item.key1 = at(2);
       item.key2 = at(3);
       return Add(std::move(item));
@@ -386,8 +377,8 @@ class Decoder {
     // Code 128 data starts with the code set.
     if (index == 8 && data.size() >= 2 && data[0] == '{') data.erase(0, 2);
     FlushLine();
-    EscPosItem item;
-    item.kind = EscPosItem::Kind::kBarcode;
+    PaperItem item;
+    item.kind = PaperItem::Kind::kBarcode;
     item.symbology = kSymbologies[index];
     item.text = platform::DecodeFromCodePage(data, kCodePage858);
     item.moduleSize = std::max(fModuleSize, 1);
@@ -399,12 +390,12 @@ class Decoder {
   std::string_view fBytes;
   std::size_t fPos = 0;
   bool fPlain = false;
-  std::vector<EscPosItem> fItems;
+  std::vector<PaperItem> fItems;
   std::string fLine;  // bytes waiting for the line feed
-  EscPosStyle fStyle;
-  EscPosStyle fLineStyle;  // as at the first character of the line
-  EscPosAlign fAlign = EscPosAlign::kLeft;
-  EscPosAlign fLineAlign = EscPosAlign::kLeft;
+  PaperStyle fStyle;
+  PaperStyle fLineStyle;  // as at the first character of the line
+  PaperAlign fAlign = PaperAlign::kLeft;
+  PaperAlign fLineAlign = PaperAlign::kLeft;
   int fSpacing = kDefaultSpacing;
   int fModuleSize = 3;
   int fBarHeight = 162;
@@ -416,250 +407,10 @@ class Decoder {
   bool fBandOnLine = false;
 };
 
-std::string Flags(const EscPosItem& aItem) {
-  const EscPosStyle& s = aItem.style;
-  if (aItem.kind != EscPosItem::Kind::kLine ||
-      (!s.bold && !s.underline && !s.reverse && s.width == 1 && s.height == 1)) {
-    return std::string(10, ' ');
-  }
-  std::string flags = "[";
-  flags += s.bold ? 'B' : ' ';
-  flags += s.underline ? 'U' : ' ';
-  flags += s.reverse ? 'R' : ' ';
-  flags += ' ';
-  flags += s.width == 1 && s.height == 1 ? std::string("   ")
-                                         : std::to_string(s.width) + "x" + std::to_string(s.height);
-  return flags + "] ";
-}
-
-std::size_t CodePoints(const std::string& aUtf8) {
-  std::size_t count = 0;
-  for (std::size_t pos = 0; pos < aUtf8.size(); ++count) platform::NextCodePoint(aUtf8, pos);
-  return count;
-}
-
-// aText of aCells cells of aCellWidth columns placed on the paper.
-std::string Placed(const std::string& aText, int aCells, int aCellWidth, EscPosAlign aAlign) {
-  const int free = std::max(kColumnsFontA - aCells * aCellWidth, 0);
-  const int cellsFree = free / aCellWidth;
-  const int pad = aAlign == EscPosAlign::kRight    ? cellsFree * aCellWidth
-                  : aAlign == EscPosAlign::kCenter ? cellsFree / 2 * aCellWidth
-                                                   : 0;
-  return std::string(static_cast<std::size_t>(pad), ' ') + aText;
-}
-
-std::string Paper(const EscPosItem& aItem) {
-  using Kind = EscPosItem::Kind;
-  std::string marker;
-  switch (aItem.kind) {
-    case Kind::kLine: {
-      const auto cells = static_cast<int>(CodePoints(aItem.text));
-      if (aItem.style.fontB) {
-        // 64 characters on 48 columns: placed by the share of the paper they take.
-        const int columns = (cells * aItem.style.width * 3 + 3) / 4;
-        return Placed(aItem.text, columns, 1, aItem.align);
-      }
-      return Placed(aItem.text, cells, aItem.style.width, aItem.align);
-    }
-    case Kind::kBarcode:
-      marker = "<" + aItem.symbology + " " + aItem.text + ">";
-      break;
-    case Kind::kQRCode:
-      marker = "<QR " + aItem.text + ">";
-      break;
-    case Kind::kImage:
-      marker = "<image " + std::to_string(aItem.image.Width()) + " x " +
-               std::to_string(aItem.image.Height()) + ">";
-      break;
-    case Kind::kLogo:
-      marker = "<logo " + std::to_string(aItem.key1) + " " + std::to_string(aItem.key2) + ">";
-      break;
-    case Kind::kCut:
-      return "----- cut -----";
-    case Kind::kDrawer:
-      return "<drawer>";
-    case Kind::kNote:
-      return "<" + aItem.text + ">";
-  }
-  return Placed(marker, static_cast<int>(CodePoints(marker)), 1, aItem.align);
-}
-
-// Preview.
-
-constexpr const char* kPreviewFont = "DejaVu Sans Mono";
-
-int AlignedX(int aWidth, EscPosAlign aAlign) {
-  if (aWidth >= kPaperDots) return 0;
-  return aAlign == EscPosAlign::kRight    ? kPaperDots - aWidth
-         : aAlign == EscPosAlign::kCenter ? (kPaperDots - aWidth) / 2
-                                          : 0;
-}
-
-// A band of the paper holding aPicture placed by aAlign.
-platform::Bitmap OnPaper(const platform::Bitmap& aPicture, EscPosAlign aAlign, int aHeight) {
-  platform::Bitmap band(kPaperDots, std::max(aHeight, aPicture.Height()));
-  band.Paste(aPicture, AlignedX(aPicture.Width(), aAlign), 0);
-  return band;
-}
-
-platform::Bitmap TextPicture(const std::string& aText, const EscPosStyle& aStyle) {
-  const int cellWidth = aStyle.fontB ? 9 : 12;
-  const int cellHeight = aStyle.fontB ? 17 : 24;
-  const double pixelSize = aStyle.fontB ? 15 : 20;
-  const double baseline = aStyle.fontB ? 13 : 19;
-  const auto cells = static_cast<int>(CodePoints(aText));
-  const platform::Rgb ink = aStyle.reverse ? platform::kWhite : platform::kBlack;
-  platform::Bitmap text(std::max(cells * cellWidth, 1), cellHeight,
-                        aStyle.reverse ? platform::kBlack : platform::kWhite);
-  // One character a cell, so that the columns stay those of the printer.
-  std::size_t pos = 0;
-  for (int cell = 0; cell < cells; ++cell) {
-    std::string character;
-    platform::AppendUtf8(character, platform::NextCodePoint(aText, pos));
-    if (character == " ") continue;
-    const double x = cell * cellWidth;
-    text.DrawText(x, baseline, character, kPreviewFont, pixelSize, ink);
-    if (aStyle.bold) text.DrawText(x + 1, baseline, character, kPreviewFont, pixelSize, ink);
-  }
-  if (aStyle.underline) text.FillRect(0, cellHeight - 2, text.Width(), cellHeight, ink);
-  return text.Stretched(text.Width() * aStyle.width, cellHeight * aStyle.height);
-}
-
-platform::Bitmap Caption(const std::string& aText) {
-  return TextPicture(aText, EscPosStyle{});
-}
-
-platform::Bitmap BarcodePicture(const EscPosItem& aItem) {
-  kBarcodeGenerator generator;
-  generator.fBackColor = platform::kWhite;
-  generator.fBarColor = platform::kBlack;
-  generator.fFontName = kPreviewFont;
-  if (aItem.kind == EscPosItem::Kind::kQRCode) {
-    const int modules = kBarcodeGenerator::QRModules(aItem.text, 1) + 8;
-    const int side = std::min(modules * std::max(aItem.moduleSize, 1), kPaperDots);
-    generator.fWidth = side;
-    generator.fHeight = side;
-    return generator.CreateBarcode(bct_QRCode, aItem.text);
-  }
-  struct Symbology {
-    const char* name;
-    kbc_BarcodeType type;
-  };
-  static constexpr Symbology kTypes[] = {{"UPC-A", bct_UPCA},     {"UPC-E", bct_UPCE},
-                                         {"EAN13", bct_Ean13},    {"EAN8", bct_Ean8},
-                                         {"CODE39", bct_Code39},  {"ITF", bct_Interleaved2Of5},
-                                         {"CODE128", bct_Code128}};
-  const auto found = std::find_if(std::begin(kTypes), std::end(kTypes),
-                                  [&](const Symbology& s) { return aItem.symbology == s.name; });
-  if (found == std::end(kTypes)) return Caption("<" + aItem.symbology + " " + aItem.text + ">");
-  // Roughly the modules of the symbol with its quiet zones.
-  const auto characters = static_cast<int>(aItem.text.size());
-  int modules = 0;
-  switch (found->type) {
-    case bct_Ean13:
-    case bct_UPCA:
-      modules = 113;
-      break;
-    case bct_Ean8:
-      modules = 81;
-      break;
-    case bct_UPCE:
-      modules = 69;
-      break;
-    case bct_Code39:
-      modules = (characters + 3) * 13 + 20;
-      break;
-    case bct_Interleaved2Of5:
-    default:
-      modules = (characters + 2) * 9 + 30;
-      break;
-  }
-  if (found->type == bct_Code128) modules = (characters + 3) * 11 + 22;
-  generator.fShowCode = aItem.hriPosition >= 2;
-  generator.fWidth = std::min(modules * aItem.moduleSize, kPaperDots);
-  generator.fHeight = aItem.barHeight + (generator.fShowCode ? 30 : 0);
-  return generator.CreateBarcode(found->type, aItem.text);
-}
-
-platform::Bitmap CutPicture() {
-  platform::Bitmap cut(kPaperDots, 24);
-  for (int x = 0; x < kPaperDots; x += 16) cut.FillRect(x, 11, x + 8, 13, platform::kBlack);
-  return cut;
-}
-
-platform::Bitmap LogoPicture(const EscPosItem& aItem) {
-  platform::Bitmap logo(240, 96);
-  logo.FillRect(0, 0, 240, 2, platform::kBlack);
-  logo.FillRect(0, 94, 240, 96, platform::kBlack);
-  logo.FillRect(0, 0, 2, 96, platform::kBlack);
-  logo.FillRect(238, 0, 240, 96, platform::kBlack);
-  const platform::Bitmap caption =
-      Caption("logo " + std::to_string(aItem.key1) + " " + std::to_string(aItem.key2));
-  logo.Paste(caption, (240 - caption.Width()) / 2, 36);
-  return logo;
-}
-
-platform::Bitmap ItemPicture(const EscPosItem& aItem) {
-  using Kind = EscPosItem::Kind;
-  switch (aItem.kind) {
-    case Kind::kLine:
-      return OnPaper(TextPicture(aItem.text, aItem.style), aItem.align, aItem.lineSpacing);
-    case Kind::kBarcode:
-    case Kind::kQRCode:
-      try {
-        return OnPaper(BarcodePicture(aItem), aItem.align, 0);
-      } catch (const std::exception&) {
-        return OnPaper(Caption(Paper(aItem)), aItem.align, 0);
-      }
-    case Kind::kImage:
-      return OnPaper(aItem.image, aItem.align, 0);
-    case Kind::kLogo:
-      return OnPaper(LogoPicture(aItem), aItem.align, 0);
-    case Kind::kCut:
-      return CutPicture();
-    case Kind::kDrawer:
-    case Kind::kNote:
-      return OnPaper(Caption(Paper(aItem)), EscPosAlign::kLeft, kDefaultSpacing);
-  }
-  return {};
-}
-
 }  // namespace
 
-std::vector<EscPosItem> DecodeEscPos(std::string_view aBytes) {
+std::vector<PaperItem> DecodeEscPos(std::string_view aBytes) {
   return Decoder(aBytes).Run();
 }
 
-std::string EscPosText(const std::vector<EscPosItem>& aItems) {
-  std::string text;
-  for (const EscPosItem& item : aItems) {
-    std::string line = Flags(item) + Paper(item);
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    text += line + "\n";
-  }
-  return text;
-}
-
-platform::Bitmap EscPosPreview(const std::vector<EscPosItem>& aItems) {
-  // The largest picture the PNG writer handles comfortably; the rest is left out.
-  constexpr int kMaxHeight = 30000;
-  constexpr int kMargin = 8;
-  std::vector<platform::Bitmap> bands;
-  int height = 2 * kMargin;
-  for (const EscPosItem& item : aItems) {
-    platform::Bitmap band = ItemPicture(item);
-    if (band.Empty()) continue;
-    if (height + band.Height() > kMaxHeight) break;
-    height += band.Height();
-    bands.push_back(std::move(band));
-  }
-  platform::Bitmap paper(kPaperDots, height);
-  int top = kMargin;
-  for (const platform::Bitmap& band : bands) {
-    paper.Paste(band, 0, top);
-    top += band.Height();
-  }
-  return paper;
-}
-
-}  // namespace zqrp
+}  // namespace zqrp::printer

@@ -1,10 +1,12 @@
-#include "printdrivers/EscPosDecoder.h"
+#include "printer/EscPosDecoder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "printdrivers/PrintDriverEscPos.h"
 
-namespace zqrp {
+namespace zqrp::printer {
 namespace {
 
 using namespace std::string_literals;
@@ -16,7 +18,7 @@ class EscPosDecoder : public ::testing::Test {
     fDriver.BeginPage();
   }
   // The job with a line feed at its end, as the next chunk would add.
-  std::string Text() const { return EscPosText(DecodeEscPos(fDriver.RawBytes() + "\r\n")); }
+  std::string Text() const { return PaperText(DecodeEscPos(fDriver.RawBytes() + "\r\n")); }
   void AddText(const std::string& aText, zqPDJustification aJustification = pdj_left,
                int aHeight = 1, int aWidth = 1, zqPDColor aColor = pdc_Black,
                zqPDTextEffectSet aEffects = {}, const std::string& aFont = "A") {
@@ -68,15 +70,15 @@ TEST_F(EscPosDecoder, Barcodes) {
   fDriver.AddBarcode(0, 0, pdl_mm, 2, 12, pdbt_Code128, "AB-12", false, 0, pdj_left, 1);
   fDriver.AddBarcode(0, 0, pdl_mm, 2, 12, pdbt_Interleaved2of5, "1234", false, 0, pdj_left, 1);
   const auto items = DecodeEscPos(fDriver.RawBytes());
-  std::vector<const EscPosItem*> barcodes;
+  std::vector<const PaperItem*> barcodes;
   for (const auto& item : items) {
-    if (item.kind == EscPosItem::Kind::kBarcode) barcodes.push_back(&item);
+    if (item.kind == PaperItem::Kind::kBarcode) barcodes.push_back(&item);
   }
   ASSERT_EQ(barcodes.size(), 3u);
   EXPECT_EQ(barcodes[0]->hriPosition, 2);
   EXPECT_EQ(barcodes[0]->barHeight, 95 - 30);  // 12 mm at 203 dpi, less the text
   EXPECT_EQ(barcodes[2]->moduleSize, 2);
-  const std::string text = EscPosText(items);
+  const std::string text = PaperText(items);
   EXPECT_NE(text.find("\n" + std::string(10 + 14, ' ') + "<EAN13 800123456789>\n"),
             std::string::npos)
       << text;
@@ -100,8 +102,8 @@ TEST_F(EscPosDecoder, PicturesLinesAndLogos) {
   fDriver.AddBitmap(0, 0, pdl_dots, 30, 50, picture, pdj_center);
   fDriver.AddNVImage(32, 33);
   const auto items = DecodeEscPos(fDriver.RawBytes());
-  const auto image = std::find_if(items.begin(), items.end(), [](const EscPosItem& aItem) {
-    return aItem.kind == EscPosItem::Kind::kImage;
+  const auto image = std::find_if(items.begin(), items.end(), [](const PaperItem& aItem) {
+    return aItem.kind == PaperItem::Kind::kImage;
   });
   ASSERT_NE(image, items.end());
   ASSERT_EQ(image->image.Width(), 48);
@@ -110,15 +112,15 @@ TEST_F(EscPosDecoder, PicturesLinesAndLogos) {
   EXPECT_EQ(image->image.Pixel(29, 49), platform::kBlack);
   EXPECT_EQ(image->image.Pixel(30, 49), platform::kWhite);
   EXPECT_EQ(image->image.Pixel(0, 1), platform::kWhite);
-  EXPECT_EQ(EscPosText(items), kBlank + std::string(10 + 16, ' ') + "<image 48 x 72>\n\n" +
-                                   std::string(10 + 18, ' ') + "<logo 32 33>\n");
+  EXPECT_EQ(PaperText(items), kBlank + std::string(10 + 16, ' ') + "<image 48 x 72>\n\n" +
+                                  std::string(10 + 18, ' ') + "<logo 32 33>\n");
 }
 
 TEST_F(EscPosDecoder, CutsOfBothDialects) {
   fDriver.SetPrintMode(pdpm_cutter);
   AddText("FINE");
   fDriver.EndPage();
-  EXPECT_EQ(EscPosText(DecodeEscPos(fDriver.RawBytes())),
+  EXPECT_EQ(PaperText(DecodeEscPos(fDriver.RawBytes())),
             kBlank + "          FINE\n          ----- cut -----\n");
 
   fDriver.BeginDocument();
@@ -126,12 +128,12 @@ TEST_F(EscPosDecoder, CutsOfBothDialects) {
   fDriver.BeginPage();
   AddText("FINE");
   fDriver.EndPage();
-  EXPECT_EQ(EscPosText(DecodeEscPos(fDriver.RawBytes())),
+  EXPECT_EQ(PaperText(DecodeEscPos(fDriver.RawBytes())),
             kBlank + "          FINE\n          ----- cut -----\n");
 
   // A three-byte cut takes the next byte as its feed: what follows it is text.
   const std::string threeByteCut = "\x1d\x56\x41\x1b\x61\x30";
-  EXPECT_EQ(EscPosText(DecodeEscPos(threeByteCut)),
+  EXPECT_EQ(PaperText(DecodeEscPos(threeByteCut)),
             "          ----- cut -----\n          a0\n"
             "          <no line feed at the end of the job>\n");
 }
@@ -143,12 +145,12 @@ TEST_F(EscPosDecoder, DrawerAndTabs) {
       "D\x04\x0A\x00"
       "a\tb\tc\td\r\n"s;
   const auto items = DecodeEscPos(fDriver.RawBytes() + tabs);
-  EXPECT_EQ(EscPosText(items), kBlank + "          <drawer>\n          a   b     cd\n");
+  EXPECT_EQ(PaperText(items), kBlank + "          <drawer>\n          a   b     cd\n");
 }
 
 TEST_F(EscPosDecoder, UnknownAndTruncatedCommandsAreReported) {
   const std::string bytes = "A\x1Bs1\x1D\x99Z\x10\r\n\x1D(k\x03\x00\x32\x41\x00\x1B*!\x10"s;
-  EXPECT_EQ(EscPosText(DecodeEscPos(bytes)),
+  EXPECT_EQ(PaperText(DecodeEscPos(bytes)),
             "          <unknown ESC 0x73>\n"
             "          <unknown GS 0x99>\n"
             "          <unknown 0x10>\n"
@@ -159,7 +161,7 @@ TEST_F(EscPosDecoder, UnknownAndTruncatedCommandsAreReported) {
 
 TEST(EscPosDecoderPlainText, LinesInCodePage858) {
   const std::string bytes = "RIGA 1\r\nCaff\x8A\r\n\nultima";
-  EXPECT_EQ(EscPosText(DecodeEscPos(bytes)),
+  EXPECT_EQ(PaperText(DecodeEscPos(bytes)),
             "          RIGA 1\n          Caff\xC3\xA8\n\n          ultima\n");
 }
 
@@ -169,7 +171,7 @@ TEST_F(EscPosDecoder, PreviewIsAPictureOfThePaper) {
   fDriver.AddBarcode(0, 0, pdl_mm, 2, 12, pdbt_QrCode, "ABC", false, 0, pdj_center, 1);
   fDriver.SetPrintMode(pdpm_cutter);
   fDriver.EndPage();
-  const platform::Bitmap preview = EscPosPreview(DecodeEscPos(fDriver.RawBytes()));
+  const platform::Bitmap preview = PaperPreview(DecodeEscPos(fDriver.RawBytes()));
   EXPECT_EQ(preview.Width(), 576);
   EXPECT_GT(preview.Height(), 48 + 96 + 87);
   // The reverse text: a black box of 6 characters of 24 dots in the middle of the paper, here
@@ -180,4 +182,4 @@ TEST_F(EscPosDecoder, PreviewIsAPictureOfThePaper) {
 }
 
 }  // namespace
-}  // namespace zqrp
+}  // namespace zqrp::printer

@@ -1,4 +1,4 @@
-#include "platform/TcpServer.h"
+#include "printer/TcpServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,10 +10,11 @@
 #include <csignal>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #include "base/Exception.h"
 
-namespace zqrp::platform {
+namespace zqrp::printer {
 
 namespace {
 
@@ -28,25 +29,10 @@ std::string SystemMessage(int aError) {
   return std::system_category().message(aError);
 }
 
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
- public:
-  explicit Descriptor(int aFd) : fFd(aFd) {}
-  ~Descriptor() {
-    if (fFd >= 0) close(fFd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fFd; }
-
- private:
-  int fFd;
-};
-
-// Waits up to one poll step for input on aFd; answers true when there is some.
-bool Readable(int aFd) {
+// Waits up to aTimeoutMs for input on aFd; answers true when there is some.
+bool Readable(int aFd, int aTimeoutMs) {
   pollfd entry{aFd, POLLIN, 0};
-  const int ready = poll(&entry, 1, kPollStepMs);
+  const int ready = poll(&entry, 1, aTimeoutMs);
   if (ready < 0 && errno != EINTR) throw Exception("poll failed: " + SystemMessage(errno));
   return ready > 0;
 }
@@ -91,31 +77,63 @@ TcpServer::~TcpServer() {
   if (fSocket >= 0) close(fSocket);
 }
 
-bool TcpServer::ReceiveJob(std::string& aBytes, int aIdleTimeoutMs) {
-  aBytes.clear();
-  int client = -1;
-  while (client < 0) {
-    if (gTerminate) return false;
-    if (!Readable(fSocket)) continue;
-    client = accept4(fSocket, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0 && errno != EINTR && errno != ECONNABORTED && errno != EAGAIN) {
+std::optional<TcpConnection> TcpServer::Accept() {
+  while (!gTerminate) {
+    if (!Readable(fSocket, kPollStepMs)) continue;
+    const int client = accept4(fSocket, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client >= 0) return TcpConnection(client);
+    if (errno != EINTR && errno != ECONNABORTED && errno != EAGAIN) {
       throw Exception("accept failed: " + SystemMessage(errno));
     }
   }
-  const Descriptor connection(client);
-  int idleMs = 0;
-  char buffer[16384];
-  while (!gTerminate && idleMs < aIdleTimeoutMs) {
-    if (!Readable(client)) {
-      idleMs += kPollStepMs;
-      continue;
-    }
-    const ssize_t n = read(client, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw Exception("read failed: " + SystemMessage(errno));
-    if (n == 0) break;
+  return std::nullopt;
+}
+
+bool TcpServer::Pending() const {
+  return Readable(fSocket, 0);
+}
+
+TcpConnection::~TcpConnection() {
+  if (fSocket >= 0) close(fSocket);
+}
+
+TcpConnection::TcpConnection(TcpConnection&& aOther) noexcept
+    : fSocket(std::exchange(aOther.fSocket, -1)) {}
+
+TcpConnection& TcpConnection::operator=(TcpConnection&& aOther) noexcept {
+  if (this != &aOther) {
+    if (fSocket >= 0) close(fSocket);
+    fSocket = std::exchange(aOther.fSocket, -1);
+  }
+  return *this;
+}
+
+bool TcpConnection::Receive(std::string& aBytes, int aIdleTimeoutMs,
+                            const std::function<bool()>& aGiveUp) {
+  for (int idleMs = 0; !gTerminate && idleMs < aIdleTimeoutMs; idleMs += kPollStepMs) {
+    if (aGiveUp && aGiveUp()) return false;
+    if (!Readable(fSocket, kPollStepMs)) continue;
+    char buffer[16384];
+    ssize_t n = -1;
+    do {
+      n = read(fSocket, buffer, sizeof buffer);
+    } while (n < 0 && errno == EINTR && !gTerminate);
+    // A peer that resets the connection has gone as much as one that closes it.
+    if (n < 0 && errno == ECONNRESET) return false;
+    if (n < 0 && errno != EINTR) throw Exception("read failed: " + SystemMessage(errno));
+    if (n <= 0) return false;
     aBytes.append(buffer, static_cast<std::size_t>(n));
-    idleMs = 0;
+    return true;
+  }
+  return false;
+}
+
+bool TcpConnection::Send(std::string_view aBytes) {
+  while (!aBytes.empty()) {
+    const ssize_t n = send(fSocket, aBytes.data(), aBytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    aBytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
 }
@@ -132,4 +150,4 @@ bool TerminationRequested() {
   return gTerminate != 0;
 }
 
-}  // namespace zqrp::platform
+}  // namespace zqrp::printer

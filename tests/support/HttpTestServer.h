@@ -1,0 +1,252 @@
+#pragma once
+
+// An HTTP/1.1 server on a loopback port for tests: a handler chosen by the test answers each
+// request; connections are kept open between requests (keep-alive) unless the answer closes
+// them, and every request is recorded with the connection it came on. It can check HTTP
+// authentication (basic, digest with MD5 and qop "auth", bearer).
+#include <openssl/evp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LoopbackListener.h"
+
+namespace zqrp::test {
+
+struct HttpRequest {
+  std::string method, target, version;
+  std::map<std::string, std::string> headers;  // names lower-cased
+  std::string body;
+  int connection = 0;  // 1 for the first connection, 2 for the second...
+
+  std::string Header(const std::string& aName) const {
+    const auto it = headers.find(aName);
+    return it == headers.end() ? std::string() : it->second;
+  }
+};
+
+struct HttpResponse {
+  int status = 200;
+  std::string reason = "OK";
+  std::string contentType = "text/xml; charset=utf-8";
+  std::string body;
+  std::vector<std::string> headers;  // extra header lines
+  bool close = false;                // close the connection after the answer
+  bool silent = false;               // send nothing and keep the connection until it is closed
+};
+
+inline std::string Md5Hex(const std::string& aText) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(aText.data(), aText.size(), digest, &length, EVP_md5(), nullptr);
+  static const char* const kHex = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    hex += kHex[digest[i] >> 4];
+    hex += kHex[digest[i] & 15];
+  }
+  return hex;
+}
+
+// The value of aKey in an authentication header's list (key="value" or key=value).
+inline std::string AuthField(const std::string& aHeader, const std::string& aKey) {
+  std::size_t at = 0;
+  while ((at = aHeader.find(aKey + "=", at)) != std::string::npos) {
+    if (at == 0 || aHeader[at - 1] == ' ' || aHeader[at - 1] == ',') break;
+    at += aKey.size();
+  }
+  if (at == std::string::npos) return {};
+  at += aKey.size() + 1;
+  if (at < aHeader.size() && aHeader[at] == '"') {
+    const auto end = aHeader.find('"', at + 1);
+    return aHeader.substr(at + 1, end - at - 1);
+  }
+  const auto end = aHeader.find(',', at);
+  return aHeader.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+inline std::string Base64Text(const std::string& aText) {
+  std::string out(4 * ((aText.size() + 2) / 3) + 1, '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                reinterpret_cast<const unsigned char*>(aText.data()),
+                                static_cast<int>(aText.size()));
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+class HttpTestServer {
+ public:
+  using Handler = std::function<HttpResponse(const HttpRequest&)>;
+
+  explicit HttpTestServer(Handler aHandler = {}) : fHandler(std::move(aHandler)) {
+    fListener = OpenLoopbackListener(fPort);
+    fThread = std::thread([this] { Run(); });
+  }
+  ~HttpTestServer() {
+    fStop = true;
+    fThread.join();
+    close(fListener);
+  }
+  HttpTestServer(const HttpTestServer&) = delete;
+  HttpTestServer& operator=(const HttpTestServer&) = delete;
+
+  int Port() const { return fPort; }
+  std::string Url(const std::string& aPath = "") const {
+    return "http://127.0.0.1:" + std::to_string(fPort) + aPath;
+  }
+  void SetHandler(Handler aHandler) {
+    std::lock_guard lock(fMutex);
+    fHandler = std::move(aHandler);
+  }
+  std::vector<HttpRequest> Requests() const {
+    std::lock_guard lock(fMutex);
+    return fRequests;
+  }
+  int Connections() const { return fConnections; }
+
+  // Answers 401 with a challenge unless the request carries valid credentials of the scheme.
+  static bool Authorised(const HttpRequest& aRequest, const std::string& aScheme,
+                         const std::string& aUser, const std::string& aPassword) {
+    const std::string header = aRequest.Header("authorization");
+    if (aScheme == "Basic") return header == "Basic " + Base64Text(aUser + ":" + aPassword);
+    if (aScheme == "Bearer") return header == "Bearer " + aPassword;
+    if (header.rfind("Digest ", 0) != 0) return false;
+    const std::string ha1 =
+        Md5Hex(AuthField(header, "username") + ":" + AuthField(header, "realm") + ":" + aPassword);
+    const std::string ha2 = Md5Hex(aRequest.method + ":" + AuthField(header, "uri"));
+    const std::string expected =
+        Md5Hex(ha1 + ":" + AuthField(header, "nonce") + ":" + AuthField(header, "nc") + ":" +
+               AuthField(header, "cnonce") + ":" + AuthField(header, "qop") + ":" + ha2);
+    return AuthField(header, "username") == aUser && AuthField(header, "realm") == kRealm &&
+           AuthField(header, "nonce") == kNonce && AuthField(header, "uri") == aRequest.target &&
+           AuthField(header, "response") == expected;
+  }
+  static HttpResponse Challenge(const std::string& aScheme) {
+    HttpResponse response;
+    response.status = 401;
+    response.reason = "Unauthorized";
+    response.contentType = "text/plain";
+    response.body = "denied";
+    if (aScheme == "Digest") {
+      response.headers.push_back(std::string("WWW-Authenticate: Digest realm=\"") + kRealm +
+                                 "\", qop=\"auth\", nonce=\"" + kNonce + "\", algorithm=MD5");
+    } else {
+      response.headers.push_back("WWW-Authenticate: " + aScheme + " realm=\"" + kRealm + "\"");
+    }
+    return response;
+  }
+
+  static constexpr const char* kRealm = "printer";
+  static constexpr const char* kNonce = "5f3a9c0d1e2b";
+
+ private:
+  void Run() {
+    std::vector<std::thread> clients;
+    while (!fStop) {
+      pollfd fd{fListener, POLLIN, 0};
+      if (poll(&fd, 1, 20) <= 0) continue;
+      const int client = accept(fListener, nullptr, nullptr);
+      if (client < 0) continue;
+      const int number = ++fConnections;
+      clients.emplace_back([this, client, number] {
+        Serve(client, number);
+        close(client);
+      });
+    }
+    for (std::thread& client : clients) client.join();
+  }
+
+  // Reads from aClient until aData holds aCount bytes; false when the peer closed or the server
+  // stops.
+  bool Fill(int aClient, std::string& aData, std::size_t aCount) {
+    char buffer[16384];
+    while (aData.size() < aCount) {
+      pollfd in{aClient, POLLIN, 0};
+      const int ready = poll(&in, 1, 50);
+      if (fStop) return false;
+      if (ready <= 0) continue;
+      const ssize_t n = recv(aClient, buffer, sizeof buffer, 0);
+      if (n <= 0) return false;
+      aData.append(buffer, static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+
+  void Serve(int aClient, int aNumber) {
+    std::string data;
+    for (;;) {
+      std::size_t headEnd;
+      while ((headEnd = data.find("\r\n\r\n")) == std::string::npos) {
+        if (!Fill(aClient, data, data.size() + 1)) return;
+      }
+      HttpRequest request;
+      request.connection = aNumber;
+      const std::string head = data.substr(0, headEnd);
+      std::size_t lineEnd = head.find("\r\n");
+      const std::string requestLine = head.substr(0, lineEnd);
+      const auto space1 = requestLine.find(' ');
+      const auto space2 = requestLine.find(' ', space1 + 1);
+      request.method = requestLine.substr(0, space1);
+      request.target = requestLine.substr(space1 + 1, space2 - space1 - 1);
+      request.version = requestLine.substr(space2 + 1);
+      while (lineEnd != std::string::npos && lineEnd < head.size()) {
+        const std::size_t start = lineEnd + 2;
+        lineEnd = head.find("\r\n", start);
+        const std::string line = head.substr(start, lineEnd - start);
+        const auto colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::string name = line.substr(0, colon);
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string value = line.substr(colon + 1);
+        while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+        request.headers[name] = value;
+      }
+      const std::string length = request.Header("content-length");
+      const std::size_t bodyLength = length.empty() ? 0 : std::stoul(length);
+      if (!Fill(aClient, data, headEnd + 4 + bodyLength)) return;
+      request.body = data.substr(headEnd + 4, bodyLength);
+      data.erase(0, headEnd + 4 + bodyLength);
+
+      Handler handler;
+      {
+        std::lock_guard lock(fMutex);
+        fRequests.push_back(request);
+        handler = fHandler;
+      }
+      const HttpResponse response = handler ? handler(request) : HttpResponse{};
+      if (response.silent) {
+        std::string rest;
+        Fill(aClient, rest, std::string::npos);  // until the client gives up
+        return;
+      }
+      std::string answer = "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason +
+                           "\r\nContent-Type: " + response.contentType +
+                           "\r\nContent-Length: " + std::to_string(response.body.size()) + "\r\n";
+      for (const std::string& header : response.headers) answer += header + "\r\n";
+      if (response.close) answer += "Connection: close\r\n";
+      answer += "\r\n" + response.body;
+      send(aClient, answer.data(), answer.size(), MSG_NOSIGNAL);
+      if (response.close) return;
+    }
+  }
+
+  Handler fHandler;
+  int fListener = -1;
+  int fPort = 0;
+  std::atomic<bool> fStop{false};
+  std::atomic<int> fConnections{0};
+  mutable std::mutex fMutex;
+  std::vector<HttpRequest> fRequests;
+  std::thread fThread;
+};
+
+}  // namespace zqrp::test
