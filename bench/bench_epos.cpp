@@ -1,7 +1,17 @@
 // The rendering of a 30-line receipt to the Epson ePOS-Print request (no send): from the request
-// parsed into the device's receipt to the request text ready to post. Also the driver alone,
-// drawing the lines of such a receipt.
+// parsed into the device's receipt to the request text ready to post; the same receipt posted
+// through the exports to a loopback printer; and the driver alone, drawing the lines of such a
+// receipt.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
 
 #include <memory>
 #include <string>
@@ -10,40 +20,16 @@
 #include "api/Results.h"
 #include "device/ReceiptPrinterHandler.h"
 #include "generic/GenericDriver.h"
+#include "platform/HttpClient.h"
 #include "printdrivers/PrintDriverePos.h"
+
+#include "BenchSupport.h"
 
 namespace {
 
-// The receipt of BM_PrintFRRenderOnly: 27 sales in two VAT rates, a line discount, a subtotal
-// discount, cash and card payments with change, a trailer message; no layout, so the sales
-// document is printed; PrintReceipt false, so nothing is sent.
-std::string Receipt() {
-  std::string xml =
-      "<Receipt><Type>Sale</Type><StoreCode>0042</StoreCode><TillCode>01</TillCode>"
-      "<Number>128</Number><DateTime>2025-03-07T10:15:00</DateTime>"
-      "<Headers><Line>BOTTEGA DEL CAFFE</Line><Line>Via Roma 1 - Milano</Line>"
-      "</Headers><PrintReceipt>false</PrintReceipt><Lines>";
-  for (int i = 0; i < 27; ++i) {
-    xml += "<ProductSale><Code>80012345678" + std::to_string(i % 10) +
-           "</Code><Description>ARTICOLO DI PROVA " + std::to_string(i) +
-           "</Description><Quantity>1</Quantity><TaxCode>" + (i % 3 ? "2200" : "1000") +
-           "</TaxCode><Price>1.99</Price><Amount>1.99</Amount></ProductSale>";
-  }
-  xml +=
-      "<DiscountAmount><Description>Sconto fedelta</Description><Amount>0.5</Amount>"
-      "</DiscountAmount><Subtotal><Amount>53.23</Amount></Subtotal><DiscountAmountOnSubtotal>"
-      "<Description>Sconto cassa</Description><Amount>1.23</Amount></DiscountAmountOnSubtotal>"
-      "</Lines><Taxes><Tax><Type>VAT</Type><Code>2200</Code><Rate>22</Rate><TaxableAmount>28.75"
-      "</TaxableAmount><TaxAmount>6.33</TaxAmount><TotalAmount>35.08</TotalAmount></Tax><Tax>"
-      "<Type>VAT</Type><Code>1000</Code><Rate>10</Rate><TaxableAmount>15.38</TaxableAmount>"
-      "<TaxAmount>1.54</TaxAmount><TotalAmount>16.92</TotalAmount></Tax></Taxes><Payments>"
-      "<Payment><Type>CreditCard</Type><Description>Carta</Description><Amount>20</Amount>"
-      "</Payment><Payment><Type>Cash</Type><Description>Contanti</Description><Amount>40"
-      "</Amount></Payment><Payment><Type>Change</Type><Description>Resto</Description>"
-      "<Amount>8</Amount></Payment></Payments><TrailerMessages><Text><Value>GRAZIE</Value>"
-      "<Alignment>center</Alignment></Text></TrailerMessages></Receipt>";
-  return xml;
-}
+using zqrp_bench::Between;
+using zqrp_bench::Receipt;
+using zqrp_bench::TheLibrary;
 
 // Layout and driver together, as BM_PrintFRRenderOnly measures them for ESC/POS. The parsing is
 // not timed.
@@ -55,7 +41,7 @@ void BM_PrintFRRenderOnlyEpos(benchmark::State& state) {
   zqrp::kReceiptPrinterHandler opener;
   opener.Deserialize(device + "</r>", 0);
   zqrp::kFiscalPrinter_GENERIC driver(opener);
-  const std::string request = device + Receipt() + "</r>";
+  const std::string request = device + Receipt("<PrintReceipt>false</PrintReceipt>") + "</r>";
   // Requests are parsed (and freed) in batches outside the timed part.
   constexpr std::size_t kBatch = 64;
   std::vector<std::unique_ptr<zqrp::kReceiptPrinterHandler>> handlers;
@@ -83,6 +69,134 @@ void BM_PrintFRRenderOnlyEpos(benchmark::State& state) {
   state.counters["request_bytes"] = text.empty() ? 0.0 : static_cast<double>(text.front().size());
 }
 BENCHMARK(BM_PrintFRRenderOnlyEpos)->Unit(benchmark::kMicrosecond);
+
+// An ePOS-Print printer on a loopback port that answers every request with success at once. It
+// polls without sleeping, as the sinks of the ESC/POS benchmarks do, so that waking it does not
+// charge the sender; connections are kept open between requests, as a printer keeps them.
+class EposSink {
+ public:
+  EposSink() {
+    fListener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fListener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(fListener, SOMAXCONN) != 0 ||
+        ::getsockname(fListener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      std::abort();
+    }
+    ::fcntl(fListener, F_SETFL, O_NONBLOCK);
+    fPort = ntohs(address.sin_port);
+    fThread = std::thread([this] { Run(); });
+  }
+  ~EposSink() {
+    fStop = true;
+    fThread.join();
+    ::close(fListener);
+  }
+  EposSink(const EposSink&) = delete;
+  EposSink& operator=(const EposSink&) = delete;
+  int Port() const { return fPort; }
+
+ private:
+  void Run() {
+    const std::string body =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><s:Envelope "
+        "xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><response "
+        "xmlns=\"http://www.epson-pos.com/schemas/2011/03/epos-print\" success=\"true\" code=\"\" "
+        "status=\"251658262\" battery=\"0\"/></s:Body></s:Envelope>";
+    const std::string answer =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n"
+        "Content-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::vector<int> clients;
+    std::vector<std::string> pending;
+    std::vector<pollfd> fds;
+    char buffer[65536];
+    while (!fStop) {
+      // Waits for the next request rather than spinning: the library's log thread needs the
+      // other processor as much as this printer does.
+      fds.assign(1, pollfd{fListener, POLLIN, 0});
+      for (const int client : clients) fds.push_back(pollfd{client, POLLIN, 0});
+      if (::poll(fds.data(), fds.size(), 50) <= 0) continue;
+      const int client = ::accept4(fListener, nullptr, nullptr, SOCK_NONBLOCK);
+      if (client >= 0) {
+        clients.push_back(client);
+        pending.emplace_back();
+      }
+      for (std::size_t i = 0; i < clients.size(); ++i) {
+        const ssize_t n = ::read(clients[i], buffer, sizeof buffer);
+        if (n > 0) pending[i].append(buffer, static_cast<std::size_t>(n));
+        // Answers each whole request: headers and the body its Content-Length announces.
+        for (;;) {
+          const auto end = pending[i].find("\r\n\r\n");
+          if (end == std::string::npos) break;
+          const auto header = pending[i].find("Content-Length: ");
+          const std::size_t size =
+              header == std::string::npos ? 0 : std::stoul(pending[i].substr(header + 16));
+          if (pending[i].size() < end + 4 + size) break;
+          pending[i].erase(0, end + 4 + size);
+          ::send(clients[i], answer.data(), answer.size(), MSG_NOSIGNAL);
+        }
+      }
+    }
+    for (const int client : clients) ::close(client);
+  }
+
+  int fListener = -1;
+  int fPort = 0;
+  std::atomic<bool> fStop{false};
+  std::thread fThread;
+};
+
+// PRINTFR of the 30-line receipt through the exports to an ePOS-Print printer over HTTP: one
+// device opened once, its receipts posted and the printer's answer read, as a till prints them.
+void BM_PrintFRSalesDocumentThroughExportsEpos(benchmark::State& state) {
+  EposSink sink;
+  bool ok = false;
+  const std::string opened = TheLibrary().Call(
+      "OPEN",
+      "<r><Driver>ZQRP_GENERIC_10</Driver><LogId>benchepos</LogId><Connection><Type>HTTP</Type>"
+      "<Address>127.0.0.1</Address><Port>" +
+          std::to_string(sink.Port()) +
+          "</Port></Connection><Parameters><Protocol>epos</Protocol><LineLength>48</LineLength>"
+          "</Parameters></r>",
+      ok);
+  const std::string handle = Between(opened, "<Handle>", "</Handle>");
+  if (!ok || handle.empty()) {
+    state.SkipWithError(("OPEN failed: " + opened).c_str());
+    return;
+  }
+  const std::string request =
+      "<r><Handle>" + handle + "</Handle><Parameters/>" + Receipt() + "</r>";
+  for (auto _ : state) {
+    const std::string output = TheLibrary().Call("PRINTFR", request, ok);
+    if (!ok) {
+      state.SkipWithError(output.c_str());
+      break;
+    }
+  }
+  TheLibrary().Call("CLOSE", "<r><Handle>" + handle + "</Handle></r>", ok);
+}
+BENCHMARK(BM_PrintFRSalesDocumentThroughExportsEpos)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The HTTP exchange alone: a request of the size of the receipt's posted on the kept-alive
+// connection and its answer read.
+void BM_EposPostOnly(benchmark::State& state) {
+  EposSink sink;
+  zqrp::platform::HttpClient client;
+  const std::string url = "127.0.0.1:" + std::to_string(sink.Port()) + "/cgi-bin/epos/service.cgi";
+  const std::string body(9076, 'x');
+  for (auto _ : state) {
+    const auto answer = client.Post(url, body, "text/xml; charset=utf-8");
+    if (!answer.ok) {
+      state.SkipWithError(answer.error.c_str());
+      break;
+    }
+  }
+}
+BENCHMARK(BM_EposPostOnly)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The driver alone: a document of 40 text lines, a barcode and a rule.
 void BM_EposDriverDocument(benchmark::State& state) {

@@ -123,6 +123,7 @@ void InitialiseHttpClient() {
 struct HttpClient::State {
   CurlHandle curl{nullptr, curl_easy_cleanup};
   char errorBuffer[CURL_ERROR_SIZE] = {};
+  bool cookieEngine = false;  // started once per handle: a reset keeps it and its cookies
 };
 
 HttpClient::HttpClient() : fState(std::make_unique<State>()) {
@@ -163,17 +164,15 @@ bool HttpClient::Connected() const {
 
 void HttpClient::Close() {
   fState->curl.reset();
+  fState->cookieEngine = false;
 }
 
 HttpAnswer HttpClient::Perform(const std::string& aURL, const std::string& aContentType,
                                const std::string_view* aBody) {
   HttpAnswer answer;
-  if (!fState->curl) {
-    fState->curl.reset(curl_easy_init());
-  } else {
-    // The options go, the open connection stays for this request.
-    curl_easy_reset(fState->curl.get());
-  }
+  // The handle lives on with its open connection; every option a request depends on is set
+  // again below (a reset of the handle would lose its cookie list).
+  if (!fState->curl) fState->curl.reset(curl_easy_init());
   CURL* c = fState->curl.get();
   if (!c) {
     answer.error = "Unable to create an HTTP client";
@@ -189,9 +188,12 @@ HttpAnswer HttpClient::Perform(const std::string& aURL, const std::string& aCont
   if (!aContentType.empty()) add("Content-Type: " + aContentType);
   add("Expect:");  // the body follows the headers at once
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-  if (!fOptions.userAgent.empty())
-    curl_easy_setopt(c, CURLOPT_USERAGENT, fOptions.userAgent.c_str());
-  if (fOptions.cookies) curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
+  curl_easy_setopt(c, CURLOPT_USERAGENT,
+                   fOptions.userAgent.empty() ? nullptr : fOptions.userAgent.c_str());
+  if (fOptions.cookies && !fState->cookieEngine) {
+    curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
+    fState->cookieEngine = true;
+  }
   if (aBody) {
     curl_easy_setopt(c, CURLOPT_POST, 1L);
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, aBody->data());
@@ -199,6 +201,10 @@ HttpAnswer HttpClient::Perform(const std::string& aURL, const std::string& aCont
   } else {
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
   }
+  curl_easy_setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+  curl_easy_setopt(c, CURLOPT_USERNAME, nullptr);
+  curl_easy_setopt(c, CURLOPT_PASSWORD, nullptr);
+  curl_easy_setopt(c, CURLOPT_XOAUTH2_BEARER, nullptr);
   switch (fOptions.authType) {
     case at_Basic:
     case at_Digest:
