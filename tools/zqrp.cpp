@@ -13,6 +13,7 @@
 
 #include "ZQRP_GENERIC_10.h"
 #include "printer/VirtualPrinter.h"
+#include "render/Render.h"
 
 // fontconfig keeps its configuration through offsets LeakSanitizer cannot follow: the preview's
 // text drawing would otherwise fail sanitized builds at exit.
@@ -25,6 +26,8 @@ namespace {
 constexpr const char* kUsage =
     "Usage: zqrp call EXPORT FILE [EXPORT FILE ...]\n"
     "       zqrp printer [--listen HOST:PORT] [--out DIR] [--epos] [--epos-fail CODE]\n"
+    "       zqrp render PRINTFR|PRINTNFR FILE [--protocol image|escpos] [--line-length N]\n"
+    "                   --out FILE\n"
     "       zqrp --help\n"
     "\n"
     "Runs the calls in one process, in order, so that OPEN, PRINTFR and CLOSE share the\n"
@@ -54,7 +57,13 @@ constexpr const char* kUsage =
     "in bold, underlined, reverse or of size W x H (blank otherwise), then the line placed on\n"
     "48 columns by its alignment. Other lines show <EAN13 data> (any barcode system),\n"
     "<QR data>, <image W x H>, <logo K1 K2>, a rule of - or = over the columns it spans,\n"
-    "<drawer>, ----- cut ----- and notes such as <unknown ESC 0x73> or <unknown element x>.\n";
+    "<drawer>, ----- cut ----- and notes such as <unknown ESC 0x73> or <unknown element x>.\n"
+    "\n"
+    "render: draws the receipt of a PRINTFR or PRINTNFR request with the built-in or named\n"
+    "layout, without a printer, and writes it to the --out file: with --protocol image\n"
+    "(default) a PNG picture of the page (300 dpi, 944 dots wide), with --protocol escpos the\n"
+    "ESC/POS bytes. --line-length is the device's LineLength (default 46). The request's\n"
+    "handle is not used.\n";
 
 bool ReadInput(const std::string& aFile, std::string& aText) {
   std::ostringstream content;
@@ -127,12 +136,64 @@ int RunPrinter(int argc, char** argv) {
 
 }  // namespace
 
+int RunRender(int argc, char** argv) {
+  if (argc < 4) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  zqrp::render::RenderOptions options;
+  options.exportName = argv[2];
+  std::string out;
+  for (int i = 4; i < argc; i += 2) {
+    const std::string option = argv[i];
+    if (i + 1 >= argc ||
+        (option != "--protocol" && option != "--line-length" && option != "--out")) {
+      std::fputs(kUsage, stderr);
+      return 2;
+    }
+    const std::string value = argv[i + 1];
+    if (option == "--protocol") options.protocol = value;
+    if (option == "--out") out = value;
+    if (option == "--line-length") {
+      char* end = nullptr;
+      const long length = std::strtol(value.c_str(), &end, 10);
+      if (!end || *end != '\0' || length < 1 || length > 200) {
+        std::fprintf(stderr, "zqrp: bad line length %s\n", value.c_str());
+        return 2;
+      }
+      options.lineLength = static_cast<int>(length);
+    }
+  }
+  std::string request;
+  if (out.empty() || !ReadInput(argv[3], request)) {
+    std::fputs(out.empty() ? "zqrp: render needs --out FILE\n" : "zqrp: cannot read the request\n",
+               stderr);
+    return 2;
+  }
+  try {
+    const std::string document = zqrp::render::RenderDocument(options, request);
+    std::ofstream file(out, std::ios::binary | std::ios::trunc);
+    file << document;
+    file.flush();
+    if (!file) {
+      std::fprintf(stderr, "zqrp: cannot write %s\n", out.c_str());
+      return 1;
+    }
+    std::printf("%s: %zu bytes\n", out.c_str(), document.size());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zqrp: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
     return 0;
   }
   if (argc >= 2 && std::strcmp(argv[1], "printer") == 0) return RunPrinter(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return RunRender(argc, argv);
   if (argc < 4 || std::strcmp(argv[1], "call") != 0 || (argc - 2) % 2 != 0) {
     std::fputs(kUsage, stderr);
     return 2;

@@ -1,6 +1,7 @@
 #include "base/Exception.h"
 #include "device/DeviceHandler.h"
 #include "io/IOHandlerHTTP.h"
+#include "io/IOHandlerSpool.h"
 #include "io/IOHandlerTCP.h"
 
 namespace zqrp {
@@ -20,6 +21,9 @@ std::unique_ptr<kIOHandler> kDeviceHandler::CreateIOHandler(const std::string& a
       break;
     case zqConnectionType::HTTP:
       handler = std::make_unique<kIOHandler_HTTP>(fConnection, aLogDir, name);
+      break;
+    case zqConnectionType::Spool:
+      handler = std::make_unique<kIOHandler_Spool>(fConnection, aLogDir, name);
       break;
     default:
       throw Exception("Connection Type " + EncodeConnectionType(fConnection.fConnectionType) +

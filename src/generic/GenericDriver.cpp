@@ -4,10 +4,12 @@
 #include "base/Exception.h"
 #include "base/TextFunctions.h"
 #include "io/IOHandlerHTTP.h"
+#include "io/IOHandlerSpool.h"
 #include "io/IOHandlerTCP.h"
 #include "platform/Settings.h"
 #include "printdrivers/EPosResponse.h"
 #include "printdrivers/PrintDriverEscPos.h"
+#include "printdrivers/PrintDriverImage.h"
 #include "printdrivers/PrintDriverePos.h"
 #include "receipt/krptUtil.h"
 
@@ -32,8 +34,7 @@ zqGeneric_Protocol DecodeProtocol(const std::string& aValue) {
   throw Exception("Protocol [" + aValue + "] not supported");
 }
 
-// The print driver of a protocol in its output mode. Image and Toshiba 4610 have no driver in
-// this build.
+// The print driver of a protocol in its output mode. Toshiba 4610 has no driver in this build.
 std::unique_ptr<kPrintDriver> CreatePrintDriver(zqGeneric_Protocol aProtocol,
                                                 const std::string& aValue) {
   std::unique_ptr<kPrintDriver> driver;
@@ -51,6 +52,9 @@ std::unique_ptr<kPrintDriver> CreatePrintDriver(zqGeneric_Protocol aProtocol,
       driver->SetOutputMode(omString);
       break;
     case pr_Image:
+      driver = std::make_unique<kPrintDriverImage>();
+      driver->SetOutputMode(omString);
+      break;
     case pr_Toshiba4610:
       throw Exception("Protocol [" + aValue + "] not available");
   }
@@ -111,6 +115,12 @@ kFiscalPrinter_GENERIC::kFiscalPrinter_GENERIC(kReceiptPrinterHandler& aHandler)
     http->SetURL(http->URL() + "/cgi-bin/epos/service.cgi");
     http->SetContentType("text/xml; charset=utf-8");
   }
+  // A print queue takes the page bitmap of the image protocol, and the commands of the others
+  // as they are.
+  if (auto* spool = dynamic_cast<kIOHandler_Spool*>(fIOHandler.get());
+      spool && fProtocol != pr_Image) {
+    spool->SetOutputType(zqSpoolOutputType::Raw);
+  }
 
   fMailThread = std::make_unique<kReceiptSendMailThread>(
       kMailQueueFolders::FromRoot(platform::Settings::Current().mailQueue), fReceiptServerURL);
@@ -150,6 +160,9 @@ void kFiscalPrinter_GENERIC::LogInfo(std::string_view aTag, std::string_view aTe
 void kFiscalPrinter_GENERIC::UpdateLineLength() {
   const std::int32_t layoutLength = fLayout.Aspect().fLineLength;
   fLineLength = layoutLength > 0 ? layoutLength : fDefaultLineLength;
+  if (fProtocol == pr_Image) {
+    static_cast<kPrintDriverImage&>(*fPrintDriver).SetCharsPerLine(fLineLength);
+  }
 }
 
 void kFiscalPrinter_GENERIC::SetVar(std::string_view aName, std::string_view aValue) {
@@ -188,8 +201,21 @@ bool kFiscalPrinter_GENERIC::SendDocument() {
     if (!http->Write(fPrintDriver->OutputText())) return false;
     return fProtocol == pr_ePOS ? CheckEPOSResponse(http->Response()) : true;
   }
-  // The spooler transport is not part of this build; serial, OPOS, COM and library connections
-  // do not take a printed document.
+  if (auto* spool = dynamic_cast<kIOHandler_Spool*>(fIOHandler.get())) {
+    if (fPrintDriver->OutputMode() == omBytes) return spool->WriteBytes(fPrintDriver->RawBytes());
+    if (spool->OutputType() == zqSpoolOutputType::Normal) {
+      const auto* image = dynamic_cast<const kPrintDriverImage*>(fPrintDriver.get());
+      spool->SetBitmap(image ? &image->Page() : nullptr);
+      return spool->Write(fPrintDriver->OutputText());
+    }
+    // Raw text goes out in code page 1253, without its last line break.
+    spool->SetCodePage(1253);
+    std::string text = fPrintDriver->OutputText();
+    if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
+      text.resize(text.size() - 2);
+    return spool->Write(text);
+  }
+  // Serial, OPOS, COM and library connections do not take a printed document.
   return false;
 }
 

@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::chrono::milliseconds kPostGrace{800};
+
 // A failure caused by a receipt's own queue files: trying again cannot help.
 class kMailFileFault : public Exception {
  public:
@@ -106,12 +108,14 @@ void kReceiptSendMailThread::Wake() {
 }
 
 void kReceiptSendMailThread::Terminate() {
-  {
-    std::lock_guard lock(fMutex);
-    fTerminated = true;
-    fCancel = true;
-    fWakeUp.notify_all();
-  }
+  std::unique_lock lock(fMutex);
+  fTerminated = true;
+  fWakeUp.notify_all();
+  // A post under way may finish (the server may have taken the receipt already: cancelling then
+  // would send it again later); one that takes longer is cancelled, so that closing a device
+  // never waits more than about a second.
+  if (!fWakeUp.wait_for(lock, kPostGrace, [this] { return fFinished; })) fCancel = true;
+  lock.unlock();
   if (fThread.joinable()) fThread.join();
 }
 
@@ -153,6 +157,9 @@ void kReceiptSendMailThread::Execute() {
     Run();
   } catch (...) {
   }
+  std::lock_guard lock(fMutex);
+  fFinished = true;
+  fWakeUp.notify_all();
 }
 
 void kReceiptSendMailThread::Run() {

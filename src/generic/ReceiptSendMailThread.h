@@ -91,6 +91,7 @@ class kReceiptSendMailThread {
   std::condition_variable fWakeUp;
   bool fTerminated = false;
   bool fWoken = false;
+  bool fFinished = false;  // the thread has left its rounds
   std::atomic<bool> fCancel{false};
   std::thread fThread;  // last: started once every other member is ready
 };

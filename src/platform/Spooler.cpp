@@ -2,40 +2,207 @@
 
 #include <cups/cups.h>
 
+#include <cmath>
+
 namespace zqrp::platform {
+
+namespace {
+
+constexpr int kRawJobConnectTimeoutMs = 5000;
+
+struct DestsFree {
+  int count = 0;
+  cups_dest_t* dests = nullptr;
+  DestsFree() = default;
+  DestsFree(const DestsFree&) = delete;
+  DestsFree& operator=(const DestsFree&) = delete;
+  ~DestsFree() { cupsFreeDests(count, dests); }
+};
+
+struct DestFree {
+  void operator()(cups_dest_t* aDest) const { cupsFreeDests(1, aDest); }
+};
+
+struct DestInfoFree {
+  void operator()(cups_dinfo_t* aInfo) const { cupsFreeDestInfo(aInfo); }
+};
+
+struct IppFree {
+  void operator()(ipp_t* aIpp) const { ippDelete(aIpp); }
+};
+
+bool Failed(ipp_status_t aStatus) {
+  return aStatus > IPP_STATUS_OK_EVENTS_COMPLETE;
+}
+
+// CUPS's text of the last failure of this thread, never empty.
+std::string LastMessage() {
+  const char* message = cupsLastErrorString();
+  if (message && *message) return message;
+  return std::string("IPP status ") + ippErrorString(cupsLastError());
+}
+
+[[noreturn]] void RaiseLastError() {
+  throw SpoolError(cupsLastError(), LastMessage());
+}
+
+// The printer URI and the HTTP resource of a queue, its name percent-encoded.
+struct QueueAddress {
+  std::string uri;
+  std::string resource;
+};
+
+QueueAddress AddressOf(const std::string& aQueue) {
+  char uri[HTTP_MAX_URI];
+  if (httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                       "/printers/%s", aQueue.c_str()) != HTTP_URI_STATUS_OK) {
+    throw SpoolError(IPP_STATUS_ERROR_BAD_REQUEST, "Printer name [" + aQueue + "] is not valid");
+  }
+  char scheme[32], user[256], host[256], resource[HTTP_MAX_URI];
+  int port = 0;
+  httpSeparateURI(HTTP_URI_CODING_NONE, uri, scheme, sizeof scheme, user, sizeof user, host,
+                  sizeof host, &port, resource, sizeof resource);
+  return {uri, resource};
+}
+
+int DotsPerInch(ipp_attribute_t* aResolution) {
+  if (!aResolution || ippGetCount(aResolution) < 1) return 0;
+  int yResolution = 0;
+  ipp_res_t units = IPP_RES_PER_INCH;
+  const int xResolution = ippGetResolution(aResolution, 0, &yResolution, &units);
+  if (units == IPP_RES_PER_CM) return static_cast<int>(std::lround(xResolution * 2.54));
+  return xResolution;
+}
+
+}  // namespace
+
+void PrintServer::HttpClose::operator()(_http_s* aHttp) const {
+  httpClose(aHttp);
+}
+
+PrintServer::PrintServer(int aConnectTimeoutMs) {
+  // libcups keeps the server a thread used first; forget it so that the environment is read again.
+  cupsSetServer(nullptr);
+  const std::string host = cupsServer();
+  const int port = ippPort();
+  fAddress = host.starts_with('/') ? host : host + ":" + std::to_string(port);
+  fHttp.reset(httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                           aConnectTimeoutMs, nullptr));
+  if (!fHttp) {
+    throw SpoolError(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE,
+                     "Print server " + fAddress + " not reachable: " + LastMessage());
+  }
+}
+
+PrintServer::~PrintServer() = default;
+
+std::string PrintServer::FindQueue(const std::string& aName) {
+  if (aName.empty()) return std::string();
+  DestsFree all;
+  all.count = cupsGetDests2(fHttp.get(), &all.dests);
+  // An empty list is answered "not found"; any other failure is the server's.
+  if (all.count == 0 && Failed(cupsLastError()) && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
+    RaiseLastError();
+  }
+  // Queue names compare as CUPS compares them: without regard to case.
+  const cups_dest_t* destination = cupsGetDest(aName.c_str(), nullptr, all.count, all.dests);
+  return destination ? std::string(destination->name) : std::string();
+}
+
+PrintQueuePage PrintServer::QueuePage(const std::string& aQueue) {
+  const std::unique_ptr<cups_dest_t, DestFree> destination(
+      cupsGetNamedDest(fHttp.get(), aQueue.c_str(), nullptr));
+  if (!destination) {
+    throw SpoolError(IPP_STATUS_ERROR_NOT_FOUND, "Printer " + aQueue + " not found");
+  }
+  const std::unique_ptr<cups_dinfo_t, DestInfoFree> info(
+      cupsCopyDestInfo(fHttp.get(), destination.get()));
+  if (!info) RaiseLastError();
+
+  PrintQueuePage page;
+  ipp_attribute_t* resolution =
+      cupsFindDestDefault(fHttp.get(), destination.get(), info.get(), "printer-resolution");
+  if (!resolution) {
+    resolution =
+        cupsFindDestSupported(fHttp.get(), destination.get(), info.get(), "printer-resolution");
+  }
+  page.resolution = DotsPerInch(resolution);
+
+  cups_size_t size{};
+  if (cupsGetDestMediaDefault(fHttp.get(), destination.get(), info.get(), CUPS_MEDIA_FLAGS_DEFAULT,
+                              &size) &&
+      size.width > 0 && size.length > 0) {
+    page.hasMedia = true;
+    page.mediaWidth = size.width;
+    page.mediaLength = size.length;
+    page.leftMargin = size.left;
+    page.rightMargin = size.right;
+    page.topMargin = size.top;
+    page.bottomMargin = size.bottom;
+  }
+  return page;
+}
+
+int PrintServer::SubmitJob(const std::string& aQueue, const std::string& aTitle,
+                           const char* aFormat, std::string_view aData) {
+  const QueueAddress address = AddressOf(aQueue);
+  // Create-Job by hand: the name goes to the server as given, and a refusal carries the
+  // server's own message (cupsCreateJob answers a missing queue with a file-system text).
+  ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+               address.uri.c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+               cupsUser());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, aTitle.c_str());
+  const std::unique_ptr<ipp_t, IppFree> response(
+      cupsDoRequest(fHttp.get(), request, address.resource.c_str()));
+  if (!response || Failed(cupsLastError())) RaiseLastError();
+  ipp_attribute_t* jobId = ippFindAttribute(response.get(), "job-id", IPP_TAG_INTEGER);
+  if (!jobId) throw SpoolError(IPP_STATUS_ERROR_INTERNAL, "The print server gave no job id");
+  const int job = ippGetInteger(jobId, 0);
+
+  http_status_t sent =
+      cupsStartDocument(fHttp.get(), aQueue.c_str(), job, aTitle.c_str(), aFormat, 1);
+  if (sent == HTTP_STATUS_CONTINUE && !aData.empty()) {
+    sent = cupsWriteRequestData(fHttp.get(), aData.data(), aData.size());
+  }
+  std::string failure;
+  int status = IPP_STATUS_OK;
+  if (sent != HTTP_STATUS_CONTINUE) {
+    status = cupsLastError();
+    failure = LastMessage();
+  }
+  // Read the answer also after a failed write: it holds the server's reason.
+  if (failure.empty() || sent != HTTP_STATUS_ERROR) {
+    const ipp_status_t finished = cupsFinishDocument(fHttp.get(), aQueue.c_str());
+    if (Failed(finished)) {
+      status = finished;
+      failure = LastMessage();
+    }
+  }
+  if (!failure.empty()) {
+    // A job without its document would wait on the queue for ever.
+    cupsCancelJob2(fHttp.get(), aQueue.c_str(), job, 0);
+    throw SpoolError(status, failure);
+  }
+  return job;
+}
 
 bool PrintRawJob(const std::string& aPrinterName, const std::string& aTitle,
                  const std::string& aBytes, std::string& aError) {
-  cups_dest_t* destinations = nullptr;
-  const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &destinations);
-  // Queue names compare as CUPS compares them: without regard to case.
-  cups_dest_t* destination = cupsGetDest(aPrinterName.c_str(), nullptr, count, destinations);
-  if (!destination) {
-    aError = "Printer [" + aPrinterName + "] not found";
-    const char* reason = cupsLastErrorString();
-    if (reason && *reason && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
-      aError += std::string(": ") + reason;
+  try {
+    PrintServer server(kRawJobConnectTimeoutMs);
+    const std::string queue = server.FindQueue(aPrinterName);
+    if (queue.empty()) {
+      aError = "Printer [" + aPrinterName + "] not found";
+      return false;
     }
-    cupsFreeDests(count, destinations);
+    server.SubmitJob(queue, aTitle, kSpoolFormatRaw, aBytes);
+    return true;
+  } catch (const SpoolError& error) {
+    aError = error.what();
     return false;
   }
-  const std::string name = destination->name;
-  cupsFreeDests(count, destinations);
-  const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name.c_str(), aTitle.c_str(), 0, nullptr);
-  if (job == 0) {
-    aError = cupsLastErrorString();
-    return false;
-  }
-  bool ok = cupsStartDocument(CUPS_HTTP_DEFAULT, name.c_str(), job, aTitle.c_str(), CUPS_FORMAT_RAW,
-                              1) == HTTP_STATUS_CONTINUE;
-  if (ok && !aBytes.empty()) {
-    ok = cupsWriteRequestData(CUPS_HTTP_DEFAULT, aBytes.data(), aBytes.size()) ==
-         HTTP_STATUS_CONTINUE;
-  }
-  const ipp_status_t finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, name.c_str());
-  ok = ok && finished <= IPP_STATUS_OK_EVENTS_COMPLETE;
-  if (!ok) aError = cupsLastErrorString();
-  return ok;
 }
 
 }  // namespace zqrp::platform

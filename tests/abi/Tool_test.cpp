@@ -59,3 +59,72 @@ TEST(ZqrpTool, HelpAndUsageErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// The width, height, bit depth and colour type of a PNG file's header.
+std::string PngHeader(const std::string& aPng) {
+  if (aPng.size() < 26 || aPng.compare(1, 3, "PNG") != 0) return "(not a PNG)";
+  const auto number = [&](std::size_t aAt) {
+    return (static_cast<unsigned char>(aPng[aAt]) << 24) |
+           (static_cast<unsigned char>(aPng[aAt + 1]) << 16) |
+           (static_cast<unsigned char>(aPng[aAt + 2]) << 8) |
+           static_cast<unsigned char>(aPng[aAt + 3]);
+  };
+  return std::to_string(number(16)) + "x" + std::to_string(number(20)) + " depth " +
+         std::to_string(static_cast<int>(aPng[24])) + " type " +
+         std::to_string(static_cast<int>(aPng[25]));
+}
+
+std::string ReadBytes(const std::filesystem::path& aPath) {
+  std::ifstream in(aPath, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(ZqrpTool, RenderDrawsAReceiptWithoutAPrinter) {
+  const auto dir = std::filesystem::path(::testing::TempDir()) / "zqrp_render";
+  std::filesystem::create_directories(dir);
+  const std::string receipt = std::string(ZQRP_SOURCE_DIR) + "/samples/demo-receipt.xml";
+  const std::string nf = std::string(ZQRP_SOURCE_DIR) + "/samples/demo-nfreceipt.xml";
+
+  const ToolRun image =
+      RunTool("render PRINTFR '" + receipt + "' --out '" + (dir / "receipt.png").string() + "'");
+  EXPECT_EQ(image.exitCode, 0) << image.output;
+  const std::string png = ReadBytes(dir / "receipt.png");
+  EXPECT_EQ(image.output.rfind(
+                (dir / "receipt.png").string() + ": " + std::to_string(png.size()) + " bytes\n", 0),
+            0u)
+      << image.output;
+  // The page is 944 dots wide, 1-bit grey; its length follows the receipt.
+  const std::string header = PngHeader(png);
+  EXPECT_EQ(header.substr(0, 4), "944x") << header;
+  EXPECT_EQ(header.substr(header.find(' ')), " depth 1 type 0") << header;
+  EXPECT_GT(std::stoi(header.substr(4)), 1000) << header;
+
+  const ToolRun bytes = RunTool("render PRINTNFR '" + nf + "' --protocol escpos --out '" +
+                                (dir / "nf.bin").string() + "'");
+  EXPECT_EQ(bytes.exitCode, 0) << bytes.output;
+  const std::string escpos = ReadBytes(dir / "nf.bin");
+  EXPECT_EQ(escpos.substr(0, 2), "\x1b\x40");
+  EXPECT_NE(escpos.find("Buono sconto"), std::string::npos);
+
+  struct Case {
+    std::string arguments, message;
+    int exitCode;
+  };
+  const Case failures[] = {
+      {"render PRINTXR '" + receipt + "' --out x.png",
+       "zqrp: Only PRINTFR and PRINTNFR requests can be rendered\n", 1},
+      {"render PRINTFR '" + receipt + "' --protocol epos --out x.png",
+       "zqrp: Protocol [epos] cannot be rendered (image or escpos)\n", 1},
+      {"render PRINTFR '" + receipt + "'", "zqrp: render needs --out FILE\n", 2},
+  };
+  for (const Case& c : failures) {
+    const ToolRun run = RunTool(c.arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments;
+    EXPECT_EQ(run.output.substr(0, c.message.size()), c.message) << run.output;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

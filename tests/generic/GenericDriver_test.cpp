@@ -75,10 +75,8 @@ TEST(GenericDriver, ConstructionMessages) {
   EXPECT_EQ(ConstructionError("<Protocol>tcp</Protocol>"), "Protocol [tcp] not supported");
   EXPECT_EQ(ConstructionError("<Protocol>escpos</Protocol><LineLength>abc</LineLength>"),
             "'abc' is not a valid integer value");
-  for (const char* name : {"Image", "toshiba4610"}) {
-    EXPECT_EQ(ConstructionError(std::string("<Protocol>") + name + "</Protocol>"),
-              std::string("Protocol [") + name + "] not available");
-  }
+  EXPECT_EQ(ConstructionError("<Protocol>toshiba4610</Protocol>"),
+            "Protocol [toshiba4610] not available");
 }
 
 TEST(GenericDriver, ParametersAndProtocol) {
