@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,10 +60,20 @@ class CupsPrint : public ::testing::Test {
     ASSERT_EQ(posix_spawn(&fScheduler, "/usr/sbin/cupsd", nullptr, nullptr,
                           const_cast<char**>(argv), environ),
               0);
-    for (int i = 0; i < 500 && !fs::exists(fSocket); ++i) {
+    // The socket file appears when cupsd binds it; the scheduler answers once it listens.
+    const auto answers = [this] {
+      const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::snprintf(address.sun_path, sizeof address.sun_path, "%s", fSocket.c_str());
+      const bool ok = ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+      ::close(probe);
+      return ok;
+    };
+    for (int i = 0; i < 500 && !answers(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_TRUE(fs::exists(fSocket)) << "cupsd did not start";
+    ASSERT_TRUE(answers()) << "cupsd did not start";
     setenv("CUPS_SERVER", fSocket.c_str(), 1);
   }
   void TearDown() override {
