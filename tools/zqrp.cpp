@@ -25,7 +25,8 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: zqrp call EXPORT FILE [EXPORT FILE ...]\n"
-    "       zqrp printer [--listen HOST:PORT] [--out DIR] [--epos] [--epos-fail CODE]\n"
+    "       zqrp printer [--listen HOST:PORT | --pty] [--protocol escpos|toshiba4610]\n"
+    "                    [--out DIR] [--epos] [--epos-fail CODE]\n"
     "       zqrp render PRINTFR|PRINTNFR FILE [--protocol image|escpos] [--line-length N]\n"
     "                   --out FILE\n"
     "       zqrp --help\n"
@@ -41,23 +42,32 @@ constexpr const char* kUsage =
     "For each call the result XML, the error text and the status are printed. The exit\n"
     "status is 0 when the last call succeeded, 1 when it failed, 2 on a usage error.\n"
     "\n"
-    "printer: a virtual ESC/POS and Epson ePOS-Print printer of 576 dots (48 characters). It\n"
-    "listens on HOST:PORT (default 127.0.0.1:9100; port 0 takes a free one) and prints\n"
-    "\"listening on HOST:PORT\" first. Each job N (from 1) is recorded in DIR (default: the\n"
-    "current directory): its bytes as job-N.bin (ESC/POS) or job-N.xml (ePOS-Print), the\n"
-    "printed text as job-N.txt and a picture of the paper as job-N.png, and a line\n"
-    "\"job N: BYTES bytes\" is printed. SIGTERM or SIGINT ends it with status 0.\n"
-    "A connection that starts with an HTTP request line, and with --epos every connection, is\n"
+    "printer: a virtual ESC/POS, Toshiba 4610 and Epson ePOS-Print printer of 576 dots (48\n"
+    "characters). It listens on HOST:PORT (default 127.0.0.1:9100; port 0 takes a free one)\n"
+    "and prints \"listening on HOST:PORT\" first. Each job N (from 1) is recorded in DIR\n"
+    "(default: the current directory): its bytes as job-N.bin (ESC/POS or Toshiba 4610) or\n"
+    "job-N.xml (ePOS-Print), the printed text as job-N.txt and a picture of the paper as\n"
+    "job-N.png, and a line \"job N: BYTES bytes\" is printed. SIGTERM or SIGINT ends it with\n"
+    "status 0.\n"
+    "--protocol (default escpos) is the command language of the byte jobs. With escpos, a\n"
+    "connection that starts with an HTTP request line, and with --epos every connection, is\n"
     "served as HTTP/1.1 (kept alive between requests): each POST of an ePOS-Print request to\n"
     "/cgi-bin/epos/service.cgi is a job, answered with a success response, or with --epos-fail\n"
     "CODE (such as EPTR_COVER_OPEN) a failure with that code; other paths answer 404. Any\n"
-    "other connection, read to its end, is an ESC/POS job; one without ESC or GS bytes is\n"
-    "plain text.\n"
+    "other connection, read to its end, is a job of the protocol; one without ESC or GS bytes\n"
+    "is plain text. Toshiba 4610 text is read in code page 858, or 1253 after ESC t 0x14.\n"
+    "--pty stands in for a printer on a serial port: instead of listening on TCP it opens a\n"
+    "pseudo-terminal pair in raw mode (no byte translated) and prints \"listening on PATH\"\n"
+    "first, PATH (such as /dev/pts/3) being the port to give as SerialPort. The bytes written\n"
+    "there are jobs of the protocol: a job ends at its first cut command or after 500 ms\n"
+    "without bytes, whichever comes first. The port may be opened and closed any number of\n"
+    "times.\n"
     "In job-N.txt each printed line has a column of 10 characters, \"[BUR WxH] \" for a line\n"
     "in bold, underlined, reverse or of size W x H (blank otherwise), then the line placed on\n"
     "48 columns by its alignment. Other lines show <EAN13 data> (any barcode system),\n"
     "<QR data>, <image W x H>, <logo K1 K2>, a rule of - or = over the columns it spans,\n"
     "<drawer>, ----- cut ----- and notes such as <unknown ESC 0x73> or <unknown element x>.\n"
+    "A Toshiba 4610 stored logo shows as <logo K1 0>.\n"
     "\n"
     "render: draws the receipt of a PRINTFR or PRINTNFR request with the built-in or named\n"
     "layout, without a printer, and writes it to the --out file: with --protocol image\n"
@@ -88,13 +98,15 @@ std::string HandleOf(const std::string& aResult) {
 
 int RunPrinter(int argc, char** argv) {
   zqrp::printer::PrinterOptions options;
+  bool listen = false;
   for (int i = 2; i < argc; ++i) {
     const std::string option = argv[i];
-    if (option == "--epos") {
-      options.epos = true;
+    if (option == "--epos" || option == "--pty") {
+      (option == "--epos" ? options.epos : options.pty) = true;
       continue;
     }
-    if (i + 1 >= argc || (option != "--listen" && option != "--out" && option != "--epos-fail")) {
+    if (i + 1 >= argc || (option != "--listen" && option != "--out" && option != "--epos-fail" &&
+                          option != "--protocol")) {
       std::fputs(kUsage, stderr);
       return 2;
     }
@@ -111,6 +123,16 @@ int RunPrinter(int argc, char** argv) {
       options.eposFail = value;
       continue;
     }
+    if (option == "--protocol") {
+      if (value != "escpos" && value != "toshiba4610") {
+        std::fprintf(stderr, "zqrp: unknown protocol %s (escpos or toshiba4610)\n", value.c_str());
+        return 2;
+      }
+      options.protocol = value == "toshiba4610" ? zqrp::printer::JobProtocol::kToshiba4610
+                                                : zqrp::printer::JobProtocol::kEscPos;
+      continue;
+    }
+    listen = true;
     const auto colon = value.rfind(':');
     char* end = nullptr;
     const long port =
@@ -124,6 +146,14 @@ int RunPrinter(int argc, char** argv) {
     if (options.host.size() >= 2 && options.host.front() == '[' && options.host.back() == ']') {
       options.host = options.host.substr(1, options.host.size() - 2);
     }
+  }
+  if (options.pty && (listen || options.epos)) {
+    std::fputs("zqrp: --pty goes with neither --listen nor --epos\n", stderr);
+    return 2;
+  }
+  if (options.epos && options.protocol != zqrp::printer::JobProtocol::kEscPos) {
+    std::fputs("zqrp: --epos goes with ESC/POS only\n", stderr);
+    return 2;
   }
   try {
     zqrp::printer::RunVirtualPrinter(options);

@@ -1,6 +1,8 @@
 #include "base/Exception.h"
 #include "device/DeviceHandler.h"
+#include "io/IOHandlerCom.h"
 #include "io/IOHandlerHTTP.h"
+#include "io/IOHandlerSerial.h"
 #include "io/IOHandlerSpool.h"
 #include "io/IOHandlerTCP.h"
 
@@ -24,6 +26,12 @@ std::unique_ptr<kIOHandler> kDeviceHandler::CreateIOHandler(const std::string& a
       break;
     case zqConnectionType::Spool:
       handler = std::make_unique<kIOHandler_Spool>(fConnection, aLogDir, name);
+      break;
+    case zqConnectionType::Serial:
+      handler = std::make_unique<kIOHandler_Serial>(fConnection, aLogDir, name);
+      break;
+    case zqConnectionType::Com:
+      handler = std::make_unique<kIOHandler_Com>(fConnection, aLogDir, name);
       break;
     default:
       throw Exception("Connection Type " + EncodeConnectionType(fConnection.fConnectionType) +

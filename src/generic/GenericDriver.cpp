@@ -4,12 +4,15 @@
 #include "base/Exception.h"
 #include "base/TextFunctions.h"
 #include "io/IOHandlerHTTP.h"
+#include "io/IOHandlerSerial.h"
 #include "io/IOHandlerSpool.h"
 #include "io/IOHandlerTCP.h"
+#include "platform/CodePage.h"
 #include "platform/Settings.h"
 #include "printdrivers/EPosResponse.h"
 #include "printdrivers/PrintDriverEscPos.h"
 #include "printdrivers/PrintDriverImage.h"
+#include "printdrivers/PrintDriverToshiba4610.h"
 #include "printdrivers/PrintDriverePos.h"
 #include "receipt/krptUtil.h"
 
@@ -34,9 +37,8 @@ zqGeneric_Protocol DecodeProtocol(const std::string& aValue) {
   throw Exception("Protocol [" + aValue + "] not supported");
 }
 
-// The print driver of a protocol in its output mode. Toshiba 4610 has no driver in this build.
-std::unique_ptr<kPrintDriver> CreatePrintDriver(zqGeneric_Protocol aProtocol,
-                                                const std::string& aValue) {
+// The print driver of a protocol in its output mode.
+std::unique_ptr<kPrintDriver> CreatePrintDriver(zqGeneric_Protocol aProtocol) {
   std::unique_ptr<kPrintDriver> driver;
   switch (aProtocol) {
     case pr_ePOS:
@@ -56,7 +58,9 @@ std::unique_ptr<kPrintDriver> CreatePrintDriver(zqGeneric_Protocol aProtocol,
       driver->SetOutputMode(omString);
       break;
     case pr_Toshiba4610:
-      throw Exception("Protocol [" + aValue + "] not available");
+      driver = std::make_unique<kPrintDriverToshiba4610>();
+      driver->SetOutputMode(omBytes);
+      break;
   }
   return driver;
 }
@@ -102,7 +106,7 @@ kFiscalPrinter_GENERIC::kFiscalPrinter_GENERIC(kReceiptPrinterHandler& aHandler)
   fDefaultLineLength =
       lineLength.empty() ? kDefaultLineLength : krptUtil::TextToInteger(lineLength);
 
-  fPrintDriver = CreatePrintDriver(fProtocol, protocol);
+  fPrintDriver = CreatePrintDriver(fProtocol);
   fPrintDriver->SetDialect(fDialect);
   UpdateLineLength();
 
@@ -215,7 +219,22 @@ bool kFiscalPrinter_GENERIC::SendDocument() {
       text.resize(text.size() - 2);
     return spool->Write(text);
   }
-  // Serial, OPOS, COM and library connections do not take a printed document.
+  // A serial printer gets what a TCP printer gets: the bytes, or the text in code page 858 with
+  // a final line break. A write that fails or times out is the call's error.
+  if (auto* serial = dynamic_cast<kIOHandler_Serial*>(fIOHandler.get())) {
+    try {
+      const bool sent = fPrintDriver->OutputMode() == omBytes
+                            ? serial->WriteBytes(fPrintDriver->RawBytes())
+                            : serial->WriteBytes(platform::EncodeToCodePage(
+                                  fPrintDriver->OutputText() + "\r\n", 858));
+      if (sent) return true;
+      fIOHandler->SetCustomError(kSendErrorCode, "Write to com port timed out.");
+    } catch (const std::exception& error) {
+      fIOHandler->SetCustomError(kSendErrorCode, error.what());
+    }
+    return false;
+  }
+  // OPOS, COM and library connections do not take a printed document.
   return false;
 }
 

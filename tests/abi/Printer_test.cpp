@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -7,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,16 +25,18 @@ std::string ReadAll(const std::filesystem::path& aPath) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// `zqrp printer` in a child process with the given options, writing into a folder of this
-// process, ended with SIGTERM.
+// `zqrp printer` in a child process with the given options (on a free loopback port unless they
+// hold --pty), writing into a folder of this process, ended with SIGTERM.
 class VirtualPrinter {
  public:
   VirtualPrinter(const std::string& aName, std::vector<std::string> aOptions)
       : fDir(std::filesystem::path(::testing::TempDir()) /
              (aName + "_" + std::to_string(getpid()))) {
     std::filesystem::remove_all(fDir);
-    std::vector<std::string> arguments = {ZQRP_ZQRP_PATH, "printer", "--listen",
-                                          "127.0.0.1:0",  "--out",   fDir.string()};
+    std::vector<std::string> arguments = {ZQRP_ZQRP_PATH, "printer", "--out", fDir.string()};
+    if (std::find(aOptions.begin(), aOptions.end(), "--pty") == aOptions.end()) {
+      arguments.insert(arguments.end(), {"--listen", "127.0.0.1:0"});
+    }
     arguments.insert(arguments.end(), aOptions.begin(), aOptions.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -49,7 +53,11 @@ class VirtualPrinter {
     }
     close(output[1]);
     fOut = output[0];
-    std::sscanf(Line().c_str(), "listening on 127.0.0.1:%d", &fPort);
+    const std::string line = Line();
+    const std::string prefix = "listening on ";
+    if (line.starts_with(prefix))
+      fWhere = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+    std::sscanf(fWhere.c_str(), "127.0.0.1:%d", &fPort);
   }
   ~VirtualPrinter() {
     if (fChild > 0) Stop();
@@ -60,6 +68,8 @@ class VirtualPrinter {
   VirtualPrinter& operator=(const VirtualPrinter&) = delete;
 
   int Port() const { return fPort; }
+  // What the printer listens on: HOST:PORT, or the path of its pseudo-terminal.
+  const std::string& Where() const { return fWhere; }
   const std::filesystem::path& Dir() const { return fDir; }
   // The next line the printer prints; empty when none comes within 20 s.
   std::string Line() {
@@ -85,6 +95,7 @@ class VirtualPrinter {
   std::filesystem::path fDir;
   pid_t fChild = -1;
   int fOut = -1;
+  std::string fWhere;
   int fPort = 0;
 };
 
@@ -181,6 +192,120 @@ TEST(ZqrpPrinter, RecordsAndDecodesEachJob) {
   EXPECT_EQ(ReadAll(dir / "job-2.txt"), "          RIGA 1\n          RIGA 2\n");
   for (const char* name : {"job-1.png", "job-2.png"}) EXPECT_TRUE(IsPng(dir / name)) << name;
   EXPECT_FALSE(std::filesystem::exists(dir / "job-3.bin"));
+}
+
+TEST(ZqrpPrinter, ToshibaJobsOverTcp) {
+  VirtualPrinter printer("zqrp_printer_toshiba", {"--protocol", "toshiba4610"});
+  ASSERT_NE(printer.Port(), 0);
+  const std::string receipt =
+      "\x1B@\r\n\x1B\x32\x1B\x74\x01"
+      "\x1B\x61\x31\x1D\x21\x00\x1B\x68\x01\x1B\x57\x01\x1B\x47\x01TOTALE\r"
+      "\x1B\x61\x30\x1D\x21\x00\x1B\x68\x00\x1B\x57\x00\x1B\x47\x00"
+      "Caff\x8A\r\x1B\x74\x14\xCA\xC1\xCB\xC7\r"
+      "\x1D\x48\x02\x1D\x68\x40\x1D\x77\x03\x1D\x6B\x02"
+      "800123456789\x00\x1B\x70\x30\x30\x30\x1B\x64\x03\x1B\x69"s;
+  ASSERT_TRUE(SendJob(printer.Port(), receipt));
+  EXPECT_EQ(printer.Line(), "job 1: " + std::to_string(receipt.size()) + " bytes\n");
+  // No HTTP is looked for.
+  const std::string request = "POST / HTTP/1.1\r\nContent-Length: 0\r\n\r\n";
+  ASSERT_TRUE(SendJob(printer.Port(), request));
+  EXPECT_EQ(printer.Line(), "job 2: " + std::to_string(request.size()) + " bytes\n");
+
+  const int status = printer.Stop();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const auto& dir = printer.Dir();
+  EXPECT_EQ(ReadAll(dir / "job-1.bin"), receipt);
+  EXPECT_EQ(ReadAll(dir / "job-1.txt"),
+            "\n[B   2x2]                   TOTALE\n"
+            "          Caff\xC3\xA8\n"
+            "          \xCE\x9A\xCE\x91\xCE\x9B\xCE\x97\n"
+            "          <EAN13 800123456789>\n"
+            "          <drawer>\n\n\n\n"
+            "          ----- cut -----\n");
+  EXPECT_EQ(ReadAll(dir / "job-2.txt"),
+            "          POST / HTTP/1.1\n          Content-Length: 0\n\n");
+  EXPECT_TRUE(IsPng(dir / "job-1.png"));
+}
+
+// Writes aBytes to the pseudo-terminal at aPath, opened as a program opens a serial port (its
+// line settings left as they are), and closes it unless aKeepOpen; answers the descriptor kept
+// open, or 0.
+int WriteToTerminal(const std::string& aPath, const std::string& aBytes, bool aKeepOpen = false) {
+  const int fd = open(aPath.c_str(), O_RDWR | O_NOCTTY);
+  if (fd < 0) return -1;
+  const bool written =
+      write(fd, aBytes.data(), aBytes.size()) == static_cast<ssize_t>(aBytes.size());
+  if (aKeepOpen && written) return fd;
+  close(fd);
+  return written ? 0 : -1;
+}
+
+TEST(ZqrpPrinter, PseudoTerminalJobsEndAtACutOrAfterAGap) {
+  VirtualPrinter printer("zqrp_printer_pty", {"--pty"});
+  ASSERT_TRUE(printer.Where().starts_with("/dev/")) << printer.Where();
+  // Every byte a terminal line would translate or take as a control character.
+  const std::string first = "\x1B@RI\x11\x13\xFFGA\r\n\x1DVA\x03"s;
+  const std::string second = "SECONDA\r\n";
+  const int fd = WriteToTerminal(printer.Where(), first + second, true);
+  ASSERT_GT(fd, 0);
+  EXPECT_EQ(printer.Line(), "job 1: " + std::to_string(first.size()) + " bytes\n");
+  EXPECT_EQ(printer.Line(), "job 2: " + std::to_string(second.size()) + " bytes\n");
+  close(fd);
+  // Opened again, and closed at once after the job.
+  const std::string third = "TERZA\r\n";
+  ASSERT_EQ(WriteToTerminal(printer.Where(), third), 0);
+  EXPECT_EQ(printer.Line(), "job 3: " + std::to_string(third.size()) + " bytes\n");
+
+  const int status = printer.Stop();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const auto& dir = printer.Dir();
+  EXPECT_EQ(ReadAll(dir / "job-1.bin"), first);
+  EXPECT_EQ(ReadAll(dir / "job-1.txt"),
+            "          <unknown 0x11>\n"
+            "          <unknown 0x13>\n"
+            "          RI\xC2\xA0GA\n"
+            "          ----- cut -----\n");
+  EXPECT_EQ(ReadAll(dir / "job-2.bin"), second);
+  EXPECT_EQ(ReadAll(dir / "job-2.txt"), "          SECONDA\n");
+  EXPECT_EQ(ReadAll(dir / "job-3.bin"), third);
+  EXPECT_EQ(ReadAll(dir / "job-3.txt"), "          TERZA\n");
+  for (const char* name : {"job-1.png", "job-2.png", "job-3.png"}) {
+    EXPECT_TRUE(IsPng(dir / name)) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "job-4.bin"));
+}
+
+TEST(ZqrpPrinter, PseudoTerminalToshibaJobs) {
+  VirtualPrinter printer("zqrp_printer_pty_toshiba", {"--pty", "--protocol", "toshiba4610"});
+  ASSERT_TRUE(printer.Where().starts_with("/dev/")) << printer.Where();
+  // The raster's data holds the bytes of a cut command, which end nothing.
+  const std::string first =
+      "\x1B@\r\n\x1B\x32RIGA\r\x1B\x2A\x00\x01\x01\x1B\x69\x1B\x69\x1B\x69\x1B\x69\r\n"
+      "\x1B\x64\x03\x1B\x69"s;
+  const std::string second = "DOPO\r";
+  ASSERT_EQ(WriteToTerminal(printer.Where(), first + second), 0);
+  EXPECT_EQ(printer.Line(), "job 1: " + std::to_string(first.size()) + " bytes\n");
+  EXPECT_EQ(printer.Line(), "job 2: " + std::to_string(second.size()) + " bytes\n");
+  printer.Stop();
+  EXPECT_EQ(ReadAll(printer.Dir() / "job-1.bin"), first);
+  EXPECT_EQ(ReadAll(printer.Dir() / "job-1.txt"),
+            "\n          RIGA\n          <image 8 x 8>\n\n\n\n          ----- cut -----\n");
+  EXPECT_EQ(ReadAll(printer.Dir() / "job-2.txt"), "          DOPO\n");
+}
+
+TEST(ZqrpPrinter, OptionsThatDoNotGoTogether) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--pty", "--epos"},
+      {"--pty", "--listen", "127.0.0.1:0"},
+      {"--protocol", "toshiba4610", "--epos"},
+      {"--protocol", "star"},
+  };
+  for (const auto& options : cases) {
+    VirtualPrinter printer("zqrp_printer_bad_options", options);
+    EXPECT_EQ(printer.Where(), "") << options[1];
+    const int status = printer.Stop();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << options[1] << " " << status;
+  }
 }
 
 // ePOS-Print.

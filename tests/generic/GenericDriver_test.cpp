@@ -75,8 +75,11 @@ TEST(GenericDriver, ConstructionMessages) {
   EXPECT_EQ(ConstructionError("<Protocol>tcp</Protocol>"), "Protocol [tcp] not supported");
   EXPECT_EQ(ConstructionError("<Protocol>escpos</Protocol><LineLength>abc</LineLength>"),
             "'abc' is not a valid integer value");
-  EXPECT_EQ(ConstructionError("<Protocol>toshiba4610</Protocol>"),
-            "Protocol [toshiba4610] not available");
+  // Every protocol has its print driver, whatever the letter case.
+  for (const char* protocol : {"epos", "ESCPOS", "image", "Toshiba4610", "text"}) {
+    EXPECT_EQ(ConstructionError("<Protocol>" + std::string(protocol) + "</Protocol>"), "(no error)")
+        << protocol;
+  }
 }
 
 TEST(GenericDriver, ParametersAndProtocol) {

@@ -1,7 +1,9 @@
 #include "printer/VirtualPrinter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -11,7 +13,9 @@
 #include "printer/EscPosDecoder.h"
 #include "printer/Http.h"
 #include "printer/Paper.h"
+#include "printer/Pty.h"
 #include "printer/TcpServer.h"
+#include "printer/Toshiba4610Decoder.h"
 
 namespace zqrp::printer {
 
@@ -29,15 +33,71 @@ void WriteFile(const std::filesystem::path& aPath, std::string_view aBytes) {
   if (!out) throw Exception("cannot write " + aPath.string());
 }
 
-class VirtualPrinter {
+std::vector<PaperItem> DecodeJob(JobProtocol aProtocol, std::string_view aBytes) {
+  return aProtocol == JobProtocol::kToshiba4610 ? DecodeToshiba4610(aBytes) : DecodeEscPos(aBytes);
+}
+
+bool HasCut(const std::vector<PaperItem>& aItems) {
+  return std::any_of(aItems.begin(), aItems.end(),
+                     [](const PaperItem& aItem) { return aItem.kind == PaperItem::Kind::kCut; });
+}
+
+// The length of the job that ends with the first cut command of aBytes; 0 when there is none.
+std::size_t FirstCutEnd(JobProtocol aProtocol, std::string_view aBytes) {
+  // Every cut command starts so; most reads carry none.
+  const std::string_view mark = aProtocol == JobProtocol::kToshiba4610 ? "\x1Bi" : "\x1DV";
+  if (aBytes.find(mark) == std::string_view::npos) return 0;
+  const auto cutWithin = [&](std::size_t aLength) {
+    return HasCut(DecodeJob(aProtocol, aBytes.substr(0, aLength)));
+  };
+  if (!cutWithin(aBytes.size())) return 0;
+  // A command cut short decodes as a note, so the cuts of a prefix only grow with its length:
+  // the shortest prefix with a cut ends right after the first one.
+  std::size_t low = 1;
+  std::size_t high = aBytes.size();
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (cutWithin(middle)) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return high;
+}
+
+// Writes the files of each job, numbered from 1.
+class JobRecorder {
  public:
-  explicit VirtualPrinter(const PrinterOptions& aOptions)
-      : fOptions(aOptions), fServer(aOptions.host, aOptions.port) {}
+  explicit JobRecorder(const std::filesystem::path& aOut) : fOut(aOut) {}
+
+  void Record(std::string_view aBytes, const char* aExtension,
+              const std::vector<PaperItem>& aItems) {
+    const std::string name = "job-" + std::to_string(++fJob);
+    WriteFile(fOut / (name + aExtension), aBytes);
+    WriteFile(fOut / (name + ".txt"), PaperText(aItems));
+    PaperPreview(aItems).SavePng((fOut / (name + ".png")).string());
+    std::printf("job %d: %zu bytes\n", fJob, aBytes.size());
+    std::fflush(stdout);
+  }
+
+ private:
+  std::filesystem::path fOut;
+  int fJob = 0;
+};
+
+void PrintListening(const std::string& aWhere) {
+  std::printf("listening on %s\n", aWhere.c_str());
+  std::fflush(stdout);
+}
+
+class TcpPrinter {
+ public:
+  explicit TcpPrinter(const PrinterOptions& aOptions)
+      : fOptions(aOptions), fServer(aOptions.host, aOptions.port), fRecorder(aOptions.out) {}
 
   void Run() {
-    std::printf("listening on %s:%u\n", fOptions.host.c_str(),
-                static_cast<unsigned>(fServer.Port()));
-    std::fflush(stdout);
+    PrintListening(fOptions.host + ":" + std::to_string(fServer.Port()));
     while (auto connection = fServer.Accept()) Serve(*connection);
   }
 
@@ -46,13 +106,15 @@ class VirtualPrinter {
     std::string bytes;
     std::optional<bool> http;
     if (fOptions.epos) http = true;
+    // Only ESC/POS printers share their port with the ePOS-Print service.
+    if (fOptions.protocol != JobProtocol::kEscPos) http = false;
     while (!http && aConnection.Receive(bytes, kIdleTimeoutMs)) {
       http = StartsWithHttpRequest(bytes);
     }
     if (http.value_or(false)) return ServeHttp(aConnection, bytes);
     while (aConnection.Receive(bytes, kIdleTimeoutMs)) {
     }
-    Record(bytes, ".bin", DecodeEscPos(bytes));
+    fRecorder.Record(bytes, ".bin", DecodeJob(fOptions.protocol, bytes));
   }
 
   void ServeHttp(TcpConnection& aConnection, std::string_view aFirstBytes) {
@@ -78,7 +140,7 @@ class VirtualPrinter {
           break;
         case HttpRequestReader::Status::kRequest: {
           const HttpRequest& request = reader.Request();
-          if (IsEPosJob(request)) Record(request.body, ".xml", DecodeEPos(request.body));
+          if (IsEPosJob(request)) fRecorder.Record(request.body, ".xml", DecodeEPos(request.body));
           const bool keepAlive = request.KeepAlive();
           std::string answer =
               FormatHttpAnswer(EPosAnswer(request, fOptions.eposFail), request.version, !keepAlive);
@@ -101,19 +163,42 @@ class VirtualPrinter {
     }
   }
 
-  void Record(std::string_view aBytes, const char* aExtension,
-              const std::vector<PaperItem>& aItems) {
-    const std::string name = "job-" + std::to_string(++fJob);
-    WriteFile(fOptions.out / (name + aExtension), aBytes);
-    WriteFile(fOptions.out / (name + ".txt"), PaperText(aItems));
-    PaperPreview(aItems).SavePng((fOptions.out / (name + ".png")).string());
-    std::printf("job %d: %zu bytes\n", fJob, aBytes.size());
-    std::fflush(stdout);
-  }
-
   const PrinterOptions& fOptions;
   TcpServer fServer;
-  int fJob = 0;
+  JobRecorder fRecorder;
+};
+
+class PtyPrinter {
+ public:
+  explicit PtyPrinter(const PrinterOptions& aOptions)
+      : fProtocol(aOptions.protocol), fRecorder(aOptions.out) {}
+
+  void Run() {
+    PrintListening(fLine.Path());
+    std::string bytes;
+    while (!TerminationRequested()) {
+      // A job under way ends after its gap of silence; without one any wait will do.
+      if (fLine.Receive(bytes, bytes.empty() ? kIdleTimeoutMs : kPtyJobGapMs)) {
+        while (const std::size_t end = FirstCutEnd(fProtocol, bytes)) {
+          Record(std::string_view(bytes).substr(0, end));
+          bytes.erase(0, end);
+        }
+      } else if (!bytes.empty()) {
+        Record(bytes);
+        bytes.clear();
+      }
+    }
+    if (!bytes.empty()) Record(bytes);
+  }
+
+ private:
+  void Record(std::string_view aBytes) {
+    fRecorder.Record(aBytes, ".bin", DecodeJob(fProtocol, aBytes));
+  }
+
+  JobProtocol fProtocol;
+  PseudoTerminal fLine;
+  JobRecorder fRecorder;
 };
 
 }  // namespace
@@ -121,7 +206,11 @@ class VirtualPrinter {
 void RunVirtualPrinter(const PrinterOptions& aOptions) {
   std::filesystem::create_directories(aOptions.out);
   CatchTerminationSignals();
-  VirtualPrinter(aOptions).Run();
+  if (aOptions.pty) {
+    PtyPrinter(aOptions).Run();
+  } else {
+    TcpPrinter(aOptions).Run();
+  }
 }
 
 }  // namespace zqrp::printer
