@@ -28,7 +28,7 @@ void BM_PrintFRRenderOnlyToshiba(benchmark::State& state) {
   opener.Deserialize(device + "</r>", 0);
   zqrp::kFiscalPrinter_GENERIC driver(opener);
   const std::string request = device + Receipt("<PrintReceipt>false</PrintReceipt>") + "</r>";
-  // Requests are parsed (and freed) in batches outside the timed part.
+  // Requests are parsed (and freed) in batches, untimed.
   constexpr std::size_t kBatch = 64;
   std::vector<std::unique_ptr<zqrp::kReceiptPrinterHandler>> handlers;
   std::size_t next = kBatch;
