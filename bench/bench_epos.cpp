@@ -24,6 +24,7 @@
 #include "printdrivers/PrintDriverePos.h"
 
 #include "BenchSupport.h"
+#include "RenderBench.h"
 
 namespace {
 
@@ -34,38 +35,12 @@ using zqrp_bench::TheLibrary;
 // Layout and driver together, as BM_PrintFRRenderOnly measures them for ESC/POS. The parsing is
 // not timed.
 void BM_PrintFRRenderOnlyEpos(benchmark::State& state) {
-  const std::string device =
-      "<r><Driver>ZQRP_GENERIC_10</Driver><LogId>render</LogId><Connection><Type>TCP</Type>"
-      "<Address>127.0.0.1</Address><Port>9</Port></Connection><Parameters><Protocol>epos"
-      "</Protocol><LineLength>48</LineLength></Parameters>";
-  zqrp::kReceiptPrinterHandler opener;
-  opener.Deserialize(device + "</r>", 0);
-  zqrp::kFiscalPrinter_GENERIC driver(opener);
-  const std::string request = device + Receipt("<PrintReceipt>false</PrintReceipt>") + "</r>";
-  // Requests are parsed (and freed) in batches outside the timed part.
-  constexpr std::size_t kBatch = 64;
-  std::vector<std::unique_ptr<zqrp::kReceiptPrinterHandler>> handlers;
-  std::size_t next = kBatch;
+  zqrp_bench::RenderBench bench("<Protocol>epos</Protocol><LineLength>48</LineLength>");
   for (auto _ : state) {
-    if (next == kBatch) {
-      state.PauseTiming();
-      handlers.clear();
-      for (std::size_t i = 0; i < kBatch; ++i) {
-        handlers.push_back(std::make_unique<zqrp::kReceiptPrinterHandler>());
-        handlers.back()->Deserialize(request, zqrp::dt_Receipt);
-      }
-      next = 0;
-      state.ResumeTiming();
-    }
-    zqrp::_int_PRINTFR_result result;
-    driver.Pub_PrintReceipt(*handlers[next++], result);
-    if (result.Error) {
-      state.SkipWithError(result.ErrorText.c_str());
-      break;
-    }
-    benchmark::DoNotOptimize(driver.MainDriver().RawText().data());
+    if (!bench.PrintNext(state)) break;
+    benchmark::DoNotOptimize(bench.Driver().MainDriver().RawText().data());
   }
-  const auto& text = driver.MainDriver().RawText();
+  const auto& text = bench.Driver().MainDriver().RawText();
   state.counters["request_bytes"] = text.empty() ? 0.0 : static_cast<double>(text.front().size());
 }
 BENCHMARK(BM_PrintFRRenderOnlyEpos)->Unit(benchmark::kMicrosecond);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "RenderBench.h"
 #include "api/Results.h"
 #include "device/ReceiptPrinterHandler.h"
 #include "generic/GenericDriver.h"
@@ -28,32 +29,10 @@ const std::string& ImageDevice() {
 // Layout and driver together, as BM_PrintFRRenderOnlyEpos measures them for ePOS. The parsing is
 // not timed.
 void BM_PrintFRRenderOnlyImage(benchmark::State& state) {
-  zqrp::kReceiptPrinterHandler opener;
-  opener.Deserialize(ImageDevice() + "</r>", 0);
-  zqrp::kFiscalPrinter_GENERIC driver(opener);
-  const std::string request =
-      ImageDevice() + Receipt("<PrintReceipt>false</PrintReceipt>") + "</r>";
-  constexpr std::size_t kBatch = 64;
-  std::vector<std::unique_ptr<zqrp::kReceiptPrinterHandler>> handlers;
-  std::size_t next = kBatch;
-  const auto& image = dynamic_cast<const zqrp::kPrintDriverImage&>(driver.MainDriver());
+  zqrp_bench::RenderBench bench("<Protocol>image</Protocol>");
+  const auto& image = dynamic_cast<const zqrp::kPrintDriverImage&>(bench.Driver().MainDriver());
   for (auto _ : state) {
-    if (next == kBatch) {
-      state.PauseTiming();
-      handlers.clear();
-      for (std::size_t i = 0; i < kBatch; ++i) {
-        handlers.push_back(std::make_unique<zqrp::kReceiptPrinterHandler>());
-        handlers.back()->Deserialize(request, zqrp::dt_Receipt);
-      }
-      next = 0;
-      state.ResumeTiming();
-    }
-    zqrp::_int_PRINTFR_result result;
-    driver.Pub_PrintReceipt(*handlers[next++], result);
-    if (result.Error) {
-      state.SkipWithError(result.ErrorText.c_str());
-      break;
-    }
+    if (!bench.PrintNext(state)) break;
     benchmark::DoNotOptimize(image.Page().Data().data());
   }
   state.counters["page_height"] = image.Page().Height();

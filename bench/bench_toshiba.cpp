@@ -12,6 +12,7 @@
 #include "printdrivers/PrintDriverToshiba4610.h"
 
 #include "BenchSupport.h"
+#include "RenderBench.h"
 
 namespace {
 
@@ -20,38 +21,12 @@ using zqrp_bench::Receipt;
 // From the request parsed into the device's receipt to the bytes ready to send (PrintReceipt
 // false: nothing is sent). The parsing is not timed.
 void BM_PrintFRRenderOnlyToshiba(benchmark::State& state) {
-  const std::string device =
-      "<r><Driver>ZQRP_GENERIC_10</Driver><LogId>render</LogId><Connection><Type>TCP</Type>"
-      "<Address>127.0.0.1</Address><Port>9</Port></Connection><Parameters><Protocol>toshiba4610"
-      "</Protocol><LineLength>48</LineLength></Parameters>";
-  zqrp::kReceiptPrinterHandler opener;
-  opener.Deserialize(device + "</r>", 0);
-  zqrp::kFiscalPrinter_GENERIC driver(opener);
-  const std::string request = device + Receipt("<PrintReceipt>false</PrintReceipt>") + "</r>";
-  // Requests are parsed (and freed) in batches, untimed.
-  constexpr std::size_t kBatch = 64;
-  std::vector<std::unique_ptr<zqrp::kReceiptPrinterHandler>> handlers;
-  std::size_t next = kBatch;
+  zqrp_bench::RenderBench bench("<Protocol>toshiba4610</Protocol><LineLength>48</LineLength>");
   for (auto _ : state) {
-    if (next == kBatch) {
-      state.PauseTiming();
-      handlers.clear();
-      for (std::size_t i = 0; i < kBatch; ++i) {
-        handlers.push_back(std::make_unique<zqrp::kReceiptPrinterHandler>());
-        handlers.back()->Deserialize(request, zqrp::dt_Receipt);
-      }
-      next = 0;
-      state.ResumeTiming();
-    }
-    zqrp::_int_PRINTFR_result result;
-    driver.Pub_PrintReceipt(*handlers[next++], result);
-    if (result.Error) {
-      state.SkipWithError(result.ErrorText.c_str());
-      break;
-    }
-    benchmark::DoNotOptimize(driver.MainDriver().RawBytes().data());
+    if (!bench.PrintNext(state)) break;
+    benchmark::DoNotOptimize(bench.Driver().MainDriver().RawBytes().data());
   }
-  state.counters["bytes"] = static_cast<double>(driver.MainDriver().RawBytes().size());
+  state.counters["bytes"] = static_cast<double>(bench.Driver().MainDriver().RawBytes().size());
 }
 BENCHMARK(BM_PrintFRRenderOnlyToshiba)->Unit(benchmark::kMicrosecond);
 
