@@ -1,6 +1,7 @@
 #include "base/Exception.h"
 #include "device/DeviceHandler.h"
 #include "io/IOHandlerCom.h"
+#include "io/IOHandlerDll.h"
 #include "io/IOHandlerHTTP.h"
 #include "io/IOHandlerSerial.h"
 #include "io/IOHandlerSpool.h"
@@ -32,6 +33,9 @@ std::unique_ptr<kIOHandler> kDeviceHandler::CreateIOHandler(const std::string& a
       break;
     case zqConnectionType::Com:
       handler = std::make_unique<kIOHandler_Com>(fConnection, aLogDir, name);
+      break;
+    case zqConnectionType::DLL:
+      handler = std::make_unique<kIOHandler_Dll>(fConnection, aLogDir, name);
       break;
     default:
       throw Exception("Connection Type " + EncodeConnectionType(fConnection.fConnectionType) +
