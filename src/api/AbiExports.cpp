@@ -5,8 +5,8 @@
 #include <string>
 
 #include "ZQRP_GENERIC_10.h"
-#include "api/Bstr.h"
 #include "api/Wrappers.h"
+#include "base/Bstr.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -47,17 +47,25 @@ BSTR SysAllocString(const char16_t* psz) {
   return zqrp::AllocBstr(psz, std::char_traits<char16_t>::length(psz));
 }
 
-BSTR SysAllocStringLen(const char16_t* strIn, uint32_t ui) { return zqrp::AllocBstr(strIn, ui); }
+BSTR SysAllocStringLen(const char16_t* strIn, uint32_t ui) {
+  return zqrp::AllocBstr(strIn, ui);
+}
 
-uint32_t SysStringLen(BSTR bstr) { return zqrp::BstrLength(bstr); }
+uint32_t SysStringLen(BSTR bstr) {
+  return zqrp::BstrLength(bstr);
+}
 
-uint32_t SysStringByteLen(BSTR bstr) { return zqrp::BstrByteLength(bstr); }
+uint32_t SysStringByteLen(BSTR bstr) {
+  return zqrp::BstrByteLength(bstr);
+}
 
-void SysFreeString(BSTR bstrString) { zqrp::FreeBstr(bstrString); }
+void SysFreeString(BSTR bstrString) {
+  zqrp::FreeBstr(bstrString);
+}
 
-#define ZQRP_REQUEST_EXPORT(NAME)                                  \
-  int16_t NAME(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage) {    \
-    return CallExport(#NAME, aXml, aOutput, aErrorMessage);        \
+#define ZQRP_REQUEST_EXPORT(NAME)                               \
+  int16_t NAME(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage) { \
+    return CallExport(#NAME, aXml, aOutput, aErrorMessage);     \
   }
 
 ZQRP_REQUEST_EXPORT(PRINTFR)
@@ -125,6 +133,8 @@ int16_t ZQRP_Call(const char* aExport, const char* aXml, char** aOutput, char** 
   }
 }
 
-void ZQRP_Free(char* p) { std::free(p); }
+void ZQRP_Free(char* p) {
+  std::free(p);
+}
 
 }  // extern "C"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "device/Connection.h"
+#include "io/Connection.h"
 
 namespace zqrp {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "ZQRP_PLUGINS.h"
-#include "api/Bstr.h"
+#include "base/Bstr.h"
 #include "base/Exception.h"
 #include "base/TextFunctions.h"
 #include "base/Xml.h"

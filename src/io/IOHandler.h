@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/LogWriter.h"
-#include "device/Connection.h"
+#include "io/Connection.h"
 
 namespace zqrp {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "device/Connection.h"
+#include "io/Connection.h"
 
 namespace zqrp::platform {
 

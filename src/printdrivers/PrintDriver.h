@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "device/Connection.h"
+#include "io/Connection.h"
 #include "platform/Bitmap.h"
 
 namespace zqrp {

@@ -2,7 +2,7 @@
 #include <filesystem>
 
 #include "ZQRP_PLUGINS.h"
-#include "api/Bstr.h"
+#include "base/Bstr.h"
 #include "base/Exception.h"
 #include "base/Xml.h"
 #include "platform/Settings.h"

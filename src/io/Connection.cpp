@@ -1,4 +1,4 @@
-#include "device/Connection.h"
+#include "io/Connection.h"
 
 #include <array>
 

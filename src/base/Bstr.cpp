@@ -1,4 +1,4 @@
-#include "api/Bstr.h"
+#include "base/Bstr.h"
 
 #include <cstdint>
 #include <cstdlib>
