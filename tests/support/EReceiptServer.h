@@ -1,13 +1,9 @@
 #pragma once
 
-// An e-receipt server on a loopback port for tests: it reads each POST, splits its
-// multipart/form-data body into parts and answers with the next status of its script (200 once
-// the script is used up). In "drop" mode it closes each connection without an answer, as a
-// server that is down would.
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+// An e-receipt server on a loopback port for tests: it splits the multipart/form-data body of
+// each POST into parts and answers with the next status of its script (200 once the script is
+// used up). In "drop" mode it closes each connection without an answer, as a server that is down
+// would.
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -16,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "LoopbackListener.h"
+#include "HttpTestServer.h"
 
 namespace zqrp::test {
 
@@ -25,7 +21,6 @@ struct FormPart {
 };
 
 struct FormPost {
-  std::string head;  // request line and headers
   std::vector<FormPart> parts;
 
   const FormPart* Part(const std::string& aName) const {
@@ -80,23 +75,17 @@ inline std::vector<FormPart> SplitForm(const std::string& aBody, const std::stri
 
 class EReceiptServer {
  public:
-  explicit EReceiptServer(std::deque<int> aScript = {}) : fScript(std::move(aScript)) {
-    fListener = OpenLoopbackListener(fPort);
-    fThread = std::thread([this] { Run(); });
-  }
-  ~EReceiptServer() {
-    fStop = true;
-    fThread.join();
-    close(fListener);
-  }
+  explicit EReceiptServer(std::deque<int> aScript = {})
+      : fScript(std::move(aScript)),
+        fServer([this](const HttpRequest& aRequest) { return Answer(aRequest); }) {}
   EReceiptServer(const EReceiptServer&) = delete;
   EReceiptServer& operator=(const EReceiptServer&) = delete;
 
-  int Port() const { return fPort; }
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(fPort) + "/ereceipt"; }
+  int Port() const { return fServer.Port(); }
+  std::string Url() const { return fServer.Url("/ereceipt"); }
   // Closes connections without answering (true) or answers them (false).
   void SetDropping(bool aDropping) { fDropping = aDropping; }
-  // Connections dropped or answered so far.
+  // Requests dropped or answered so far.
   int Attempts() const { return fAttempts; }
 
   std::vector<FormPost> Posts() const {
@@ -125,77 +114,36 @@ class EReceiptServer {
   }
 
  private:
-  void Run() {
-    while (!fStop) {
-      pollfd fd{fListener, POLLIN, 0};
-      if (poll(&fd, 1, 20) <= 0) continue;
-      const int client = accept(fListener, nullptr, nullptr);
-      if (client < 0) continue;
-      if (fDropping) {
-        ++fAttempts;
-        close(client);
-        continue;
-      }
-      Serve(client);
-      close(client);
-    }
-  }
-
-  void Serve(int aClient) {
-    std::string request;
-    char buffer[16384];
-    std::size_t expected = std::string::npos;
-    std::size_t headEnd = std::string::npos;
-    while (request.size() < expected) {
-      pollfd in{aClient, POLLIN, 0};
-      if (poll(&in, 1, 5000) <= 0) return;
-      const ssize_t n = recv(aClient, buffer, sizeof buffer, 0);
-      if (n <= 0) return;
-      request.append(buffer, static_cast<std::size_t>(n));
-      if (headEnd == std::string::npos) {
-        headEnd = request.find("\r\n\r\n");
-        if (headEnd != std::string::npos) {
-          const auto header = request.find("Content-Length: ");
-          const std::size_t length =
-              header == std::string::npos ? 0 : std::stoul(request.substr(header + 16));
-          expected = headEnd + 4 + length;
-        }
-      }
-    }
+  HttpResponse Answer(const HttpRequest& aRequest) {
     ++fAttempts;
+    HttpResponse response;
+    if (fDropping) {
+      response.drop = true;
+      return response;
+    }
     FormPost post;
-    post.head = request.substr(0, headEnd);
-    const auto type = post.head.find("boundary=");
-    if (type != std::string::npos) {
-      const std::string boundary =
-          post.head.substr(type + 9, post.head.find("\r\n", type) - type - 9);
-      post.parts = SplitForm(request.substr(headEnd + 4), boundary);
+    const std::string type = aRequest.Header("content-type");
+    const auto boundary = type.find("boundary=");
+    if (boundary != std::string::npos)
+      post.parts = SplitForm(aRequest.body, type.substr(boundary + 9));
+    std::lock_guard lock(fMutex);
+    if (!fScript.empty()) {
+      response.status = fScript.front();
+      fScript.pop_front();
     }
-    int status = 200;
-    {
-      std::lock_guard lock(fMutex);
-      if (!fScript.empty()) {
-        status = fScript.front();
-        fScript.pop_front();
-      }
-      fPosts.push_back(post);
-      if (status / 100 == 2) fAccepted.push_back(post);
-    }
-    const std::string answer = "HTTP/1.1 " + std::to_string(status) +
-                               (status / 100 == 2 ? " OK" : " Server Error") +
-                               "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-    send(aClient, answer.data(), answer.size(), MSG_NOSIGNAL);
+    response.reason = response.status / 100 == 2 ? "OK" : "Server Error";
+    response.contentType = "text/plain";
+    fPosts.push_back(post);
+    if (response.status / 100 == 2) fAccepted.push_back(post);
+    return response;
   }
 
-  int fListener = -1;
-  int fPort = 0;
-  std::atomic<bool> fStop{false};
   std::atomic<bool> fDropping{false};
   std::atomic<int> fAttempts{0};
   mutable std::mutex fMutex;
   std::deque<int> fScript;
   std::vector<FormPost> fPosts, fAccepted;
-  std::thread fThread;
+  HttpTestServer fServer;  // last: it calls Answer from its own threads once started
 };
 
 }  // namespace zqrp::test

@@ -42,6 +42,7 @@ struct HttpResponse {
   std::vector<std::string> headers;  // extra header lines
   bool close = false;                // close the connection after the answer
   bool silent = false;               // send nothing and keep the connection until it is closed
+  bool drop = false;                 // close the connection at once, without an answer
 };
 
 inline std::string Md5Hex(const std::string& aText) {
@@ -223,6 +224,7 @@ class HttpTestServer {
         handler = fHandler;
       }
       const HttpResponse response = handler ? handler(request) : HttpResponse{};
+      if (response.drop) return;
       if (response.silent) {
         std::string rest;
         Fill(aClient, rest, std::string::npos);  // until the client gives up
