@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Library.h"
+#include "PseudoTerminal.h"
 #include "RecordingPrinter.h"
 
 namespace zqrp_abi {
@@ -32,77 +33,7 @@ using zqrp::test::RecordingPrinter;
 // Only catches hangs: every call under test ends far sooner.
 constexpr auto kHangBound = std::chrono::seconds(10);
 
-// The serial line. The test keeps its own slave descriptor open, so the pair lives until the
-// test ends or closes the master (the printer going away).
-class PseudoTerminal {
- public:
-  PseudoTerminal() {
-    char name[256] = {};
-    if (::openpty(&fMaster, &fSlave, name, nullptr, nullptr) != 0) {
-      ADD_FAILURE() << "openpty: " << std::strerror(errno);
-      return;
-    }
-    fPath = name;
-    ::fcntl(fMaster, F_SETFL, ::fcntl(fMaster, F_GETFL) | O_NONBLOCK);
-  }
-  ~PseudoTerminal() {
-    CloseMaster();
-    if (fSlave >= 0) ::close(fSlave);
-  }
-  PseudoTerminal(const PseudoTerminal&) = delete;
-  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-  const std::string& Path() const { return fPath; }
-  termios Settings() const {
-    termios line{};
-    EXPECT_EQ(::tcgetattr(fSlave, &line), 0);
-    return line;
-  }
-  // Reads until aCount bytes have come (or the hang bound has passed).
-  std::string Receive(std::size_t aCount) {
-    std::string bytes;
-    const auto deadline = Clock::now() + kHangBound;
-    char buffer[4096];
-    while (bytes.size() < aCount && Clock::now() < deadline) {
-      const ssize_t got = ::read(fMaster, buffer, std::min(sizeof buffer, aCount - bytes.size()));
-      if (got > 0) {
-        bytes.append(buffer, static_cast<std::size_t>(got));
-      } else {
-        pollfd item{fMaster, POLLIN, 0};
-        ::poll(&item, 1, 100);
-      }
-    }
-    return bytes;
-  }
-  // Reads until aEnd has come (or the hang bound has passed).
-  std::string ReceiveUntil(const std::string& aEnd) {
-    std::string bytes;
-    const auto deadline = Clock::now() + kHangBound;
-    while (bytes.find(aEnd) == std::string::npos && Clock::now() < deadline) {
-      bytes += Receive(1);
-    }
-    return bytes;
-  }
-  // What has arrived so far, without waiting.
-  std::string Pending() {
-    std::string bytes;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = ::read(fMaster, buffer, sizeof buffer)) > 0) {
-      bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    return bytes;
-  }
-  void CloseMaster() {
-    if (fMaster >= 0) ::close(fMaster);
-    fMaster = -1;
-  }
-
- private:
-  int fMaster = -1;
-  int fSlave = -1;
-  std::string fPath;
-};
+using zqrp::test::PseudoTerminal;
 
 std::string UniqueLogId(const char* aPrefix) {
   static int counter = 0;
