@@ -65,6 +65,7 @@ std::unique_ptr<pugi::xml_document> kDeviceHandler::Deserialize(std::string_view
     }
   }
   if (ParameterExists("DeviceName")) fConnection.fDeviceName = GetParameter("DeviceName");
+  fConnection.fOposControl = GetParameter("OPOSControl");
   if (ParameterExists("ConnectTimeout")) {
     fConnection.SetConnectTimeout(krptUtil::TextToInteger(GetParameter("ConnectTimeout")));
   }

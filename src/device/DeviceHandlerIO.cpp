@@ -3,6 +3,7 @@
 #include "io/IOHandlerCom.h"
 #include "io/IOHandlerDll.h"
 #include "io/IOHandlerHTTP.h"
+#include "io/IOHandlerOPOS.h"
 #include "io/IOHandlerSerial.h"
 #include "io/IOHandlerSpool.h"
 #include "io/IOHandlerTCP.h"
@@ -37,9 +38,9 @@ std::unique_ptr<kIOHandler> kDeviceHandler::CreateIOHandler(const std::string& a
     case zqConnectionType::DLL:
       handler = std::make_unique<kIOHandler_Dll>(fConnection, aLogDir, name);
       break;
-    default:
-      throw Exception("Connection Type " + EncodeConnectionType(fConnection.fConnectionType) +
-                      " is not available");
+    case zqConnectionType::OPOS:
+      handler = std::make_unique<kIOHandler_OPOS>(fConnection, aLogDir, name);
+      break;
   }
   handler->SetHexLog(GetBooleanParameter("HexLog"));
   return handler;

@@ -36,6 +36,8 @@ class kConnection {
   zqParity fParity = zqParity::None;
   std::int32_t fStopBits = 0;
   std::string fDeviceName;
+  // OPOS: the control library (parameter "OPOSControl"); empty for the built-in control.
+  std::string fOposControl;
   std::string fLibraryName;
   std::string fPrinterName;
   zqConnectionType fConnectionType = zqConnectionType::OPOS;

@@ -1,28 +1,16 @@
 #include "io/IOHandlerDll.h"
 
 #include "base/Exception.h"
+#include "io/LibraryLoading.h"
 
 namespace zqrp {
-
-namespace {
-
-constexpr int kModuleNotFound = 126;
-constexpr int kBadFormat = 193;
-
-}  // namespace
 
 kIOHandler_Dll::kIOHandler_Dll(const kConnection& aConnection, const std::string& aDirectory,
                                const std::string& aFileName)
     : kIOHandler(&aConnection, aDirectory, aFileName) {
   const std::string& name = aConnection.fLibraryName;
   WriteLog(let_info, "kIOHandler_Dll.Create", "Loading DLL " + name);
-  if (!fLibrary.Load(name)) {
-    const std::string& reason = fLibrary.Error();
-    const int code = reason.find("No such file or directory") != std::string::npos ? kModuleNotFound
-                                                                                   : kBadFormat;
-    throw Exception("Unable to Load Library " + name + ". " + reason + " [" + std::to_string(code) +
-                    "]");
-  }
+  LoadConnectionLibrary(fLibrary, name);
   WriteLog(let_info, "kIOHandler_Dll.Create", "DLL Loaded successfully");
 }
 

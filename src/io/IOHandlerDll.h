@@ -14,9 +14,7 @@ namespace zqrp {
 // up its entry points. The transport itself carries no data: writing sends nothing.
 class kIOHandler_Dll : public kIOHandler {
  public:
-  // Loads the library; raises Exception "Unable to Load Library NAME. REASON [CODE]" when it
-  // cannot, CODE being 126 when no such file exists and 193 when the file is not a loadable
-  // library (the codes POS applications know for these two cases).
+  // Loads the library; raises as LoadConnectionLibrary when it cannot.
   kIOHandler_Dll(const kConnection& aConnection, const std::string& aDirectory,
                  const std::string& aFileName);
   ~kIOHandler_Dll() override;

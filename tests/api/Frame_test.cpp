@@ -96,7 +96,8 @@ TEST_F(CallFrame, FrameMessages) {
       {"OPEN", "<r><Driver>zqrp_test_driver</Driver></r>",
        "Fiscal Printer Driver [zqrp_test_driver] not registered."},
       {"PAY", "<r><Payment/></r>", "Fiscal Printer Driver [] not registered."},
-      {"OPEN", "<r><Driver>ZQRP_TEST_DRIVER</Driver></r>", "Connection Type OPOS is not available"},
+      {"OPEN", "<r><Driver>ZQRP_TEST_DRIVER</Driver></r>",
+       "[104] OPOS_E_NOSERVICE - No OPOS control is installed for device []"},
       {"OPEN",
        "<r><Driver>ZQRP_TEST_DRIVER</Driver><LogId>../x</LogId>" + std::string(kConnection) +
            "</r>",

@@ -81,6 +81,15 @@ TEST(kDeviceHandler, ConnectionTypesAndTheirElements) {
   opos.Deserialize("<r><Connection><Type>OPOS</Type><DeviceName>FP1</DeviceName></Connection></r>",
                    0);
   EXPECT_EQ(opos.fConnection.fDeviceName, "FP1");
+  EXPECT_EQ(opos.fConnection.fOposControl, "");
+
+  kReceiptPrinterHandler control;
+  control.Deserialize(
+      "<r><Connection><Type>OPOS</Type><DeviceName>FP1</DeviceName></Connection><Parameters>"
+      "<DeviceName>FP2</DeviceName><OPOSControl>/opt/fp/control.so</OPOSControl></Parameters></r>",
+      0);
+  EXPECT_EQ(control.fConnection.fDeviceName, "FP2");
+  EXPECT_EQ(control.fConnection.fOposControl, "/opt/fp/control.so");
 }
 
 TEST(kDeviceHandler, Failures) {
