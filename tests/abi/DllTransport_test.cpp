@@ -16,11 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const fs::path& aPath) {
-  std::ifstream in(aPath, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 Result OpenWith(const std::string& aLibrary) {
   return Call("OPEN",
               "<r><Driver>ZQRP_GENERIC_10</Driver><LogId>Dll</LogId><Connection><Type>DLL</Type>"
@@ -39,7 +34,7 @@ TEST(DllTransport, LoadsTheLibraryForTheDevicesLife) {
 
   const Result opened = OpenWith(library);
   ASSERT_EQ(opened.status, 0) << opened.error;
-  EXPECT_EQ(ReadText(trace), "load\n");
+  EXPECT_EQ(ReadFileBytes(trace), "load\n");
   const std::string handle = Between(opened.output, "<Handle>", "</Handle>");
   const std::string logFile = Between(opened.output, "<LogFileName>", "</LogFileName>");
   const Result printed =
@@ -47,10 +42,10 @@ TEST(DllTransport, LoadsTheLibraryForTheDevicesLife) {
                            "</Handle><NFReceipt><Lines><Text><Value>CIAO</Value><Alignment>left"
                            "</Alignment></Text></Lines></NFReceipt></r>");
   EXPECT_EQ(printed.status, 0) << printed.error;
-  EXPECT_EQ(ReadText(trace), "load\n");
+  EXPECT_EQ(ReadFileBytes(trace), "load\n");
   EXPECT_EQ(Call("CLOSE", "<r><Handle>" + handle + "</Handle></r>").status, 0);
-  EXPECT_EQ(ReadText(trace), "load\nunload\n");
-  const std::string log = ReadText(logFile);
+  EXPECT_EQ(ReadFileBytes(trace), "load\nunload\n");
+  const std::string log = ReadFileBytes(logFile);
   for (const std::string& entry :
        {" - kIOHandler_Dll.Create:Loading DLL " + library + "\r\n",
         std::string(" - kIOHandler_Dll.Create:DLL Loaded successfully\r\n"),

@@ -13,11 +13,6 @@
 namespace zqrp_abi {
 namespace {
 
-std::string ReadFile(const std::string& aPath) {
-  std::ifstream in(aPath, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 const char* const kSale =
     "<Receipt><Type>Sale</Type><Lines><ProductSale><Description>PANE</Description><Quantity>1"
     "</Quantity><Price>2.5</Price><Amount>2.5</Amount><TaxCode>0400</TaxCode></ProductSale>"
@@ -93,7 +88,7 @@ TEST_F(FiscalFlows, RTServerSignsAndThePasswordStaysOutOfTheLog) {
   EXPECT_EQ(Between(result.output, "<ServerSerialNumber>", "</ServerSerialNumber>"), "99SEY000111");
   EXPECT_EQ(Between(result.output, "<MessageText>", "</MessageText>"), "");
   Do("CLOSE", Request(handle));
-  const std::string calls = ReadFile(Plugins());
+  const std::string calls = ReadFileBytes(Plugins());
   EXPECT_NE(calls.find("OPENTILL 10.0.0.9 8080 cassiere s3cr3t 99MEY012345\n"), std::string::npos);
   EXPECT_NE(
       calls.find("SIGNRECEIPT beginFiscalReceipt,printRecItem,printRecTotal,endFiscalReceipt,\n"),
@@ -102,8 +97,8 @@ TEST_F(FiscalFlows, RTServerSignsAndThePasswordStaysOutOfTheLog) {
   // The till was open from OPEN: the receipt did not open it again.
   EXPECT_EQ(calls.find("OPENTILL"), calls.rfind("OPENTILL"));
   // The total was completed before the receipt was printed.
-  EXPECT_NE(ReadFile(Trace()).find("BeginFiscalReceipt:2.5\n"), std::string::npos);
-  const std::string log = ReadFile(fLogFile);
+  EXPECT_NE(ReadFileBytes(Trace()).find("BeginFiscalReceipt:2.5\n"), std::string::npos);
+  const std::string log = ReadFileBytes(fLogFile);
   EXPECT_NE(log.find("RTServer:OpenTill"), std::string::npos);
   EXPECT_NE(log.find("RTServer:SignReceipt"), std::string::npos);
   EXPECT_EQ(log.find("s3cr3t"), std::string::npos);
@@ -118,7 +113,8 @@ TEST_F(FiscalFlows, RTServerFailuresAndOfflinePrinter) {
     EXPECT_EQ(refused.error, "Errore nella generazione del documento commerciale.");
     EXPECT_EQ(Between(refused.output, "<ReceiptNumber>", "</ReceiptNumber>"), "");
   }
-  EXPECT_EQ(ReadFile(Trace()).find("BeginFiscalReceipt"), std::string::npos);  // nothing printed
+  EXPECT_EQ(ReadFileBytes(Trace()).find("BeginFiscalReceipt"),
+            std::string::npos);  // nothing printed
 
   Script("ZQRP_STANDIN_RT", "ndoc=43\n");
   const Result offline = Do("PRINTFR", Request(handle, kSale));
@@ -165,12 +161,12 @@ TEST_F(FiscalFlows, RTServerReportsAndTheTillOpenedAgain) {
   EXPECT_NE(text.find("<Line>Totale Giorno                    1234.50</Line>"), std::string::npos)
       << text;
   Do("CLOSE", Request(handle));
-  const std::string calls = ReadFile(Plugins());
+  const std::string calls = ReadFileBytes(Plugins());
   const auto xreport = calls.find("XREPORT\n");
   ASSERT_NE(xreport, std::string::npos);
   EXPECT_NE(calls.find("OPENTILL", xreport), std::string::npos);
   EXPECT_NE(calls.find("CLOSETILL\n"), std::string::npos);
-  const std::string trace = ReadFile(Trace());
+  const std::string trace = ReadFileBytes(Trace());
   EXPECT_NE(trace.find("PrintNonFiscalText:X-REPORT\n"), std::string::npos);
   EXPECT_NE(trace.find("PrintNonFiscalText:EURO\n"), std::string::npos);
 }
@@ -232,13 +228,13 @@ TEST_F(FiscalFlows, ProcessorRewritesReceiptsAndAnswersReports) {
   const Result status = Do("GETSTATUS", Request(handle));
   EXPECT_EQ(Between(status.output, "<FiscalMode>", "</FiscalMode>"), "PROCESSOR");
   Do("CLOSE", Request(handle));
-  const std::string trace = ReadFile(Trace());
+  const std::string trace = ReadFileBytes(Trace());
   EXPECT_NE(trace.find("PrintTextLine:PROCESSED\nPrintProductSale:PANE 1 2.5\n"), std::string::npos)
       << trace;
   EXPECT_NE(trace.find("BeginNonFiscal\nPrintNonFiscalText:REPORT\nPrintNonFiscalText:LINE 2\n"
                        "EndNonFiscal\n"),
             std::string::npos);
-  const std::string calls = ReadFile(Plugins());
+  const std::string calls = ReadFileBytes(Plugins());
   // Every call of the processor, in order (each line also tells the length of the text it was
   // given, which depends on the test's folder).
   std::string names;
@@ -262,10 +258,10 @@ TEST_F(FiscalFlows, ProcessorRewritesReprints) {
   EXPECT_EQ(refused.status, -1);
   EXPECT_EQ(refused.error, "PROCESSREPRINTRECEIPT refused");
   Do("CLOSE", Request(handle));
-  const std::string trace = ReadFile(Trace());
+  const std::string trace = ReadFileBytes(Trace());
   EXPECT_EQ(trace.find("ReprintReceipt:0042\n"), trace.rfind("ReprintReceipt:0042\n"));
   EXPECT_NE(trace.find("ReprintReceipt:0042\n"), std::string::npos);
-  EXPECT_NE(ReadFile(Plugins()).find("PROCESSREPRINTRECEIPT"), std::string::npos);
+  EXPECT_NE(ReadFileBytes(Plugins()).find("PROCESSREPRINTRECEIPT"), std::string::npos);
 }
 
 TEST_F(FiscalFlows, ProcessorFailuresAndMissingEntryPoints) {
@@ -276,7 +272,7 @@ TEST_F(FiscalFlows, ProcessorFailuresAndMissingEntryPoints) {
   EXPECT_EQ(receipt.error, "PROCESSRECEIPT refused");
   EXPECT_EQ(Do("PRINTZR", Request(handle)).error, "PROCESSZREPORT refused");
   Do("CLOSE", Request(handle));
-  EXPECT_EQ(ReadFile(Trace()).find("BeginFiscalReceipt"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(Trace()).find("BeginFiscalReceipt"), std::string::npos);
 
   Script("ZQRP_STANDIN_PROCESSOR", "");
   const int minimal = Open(Processor("StandInProcessorMinimal"));
@@ -286,7 +282,7 @@ TEST_F(FiscalFlows, ProcessorFailuresAndMissingEntryPoints) {
   EXPECT_EQ(x.status, -1);
   EXPECT_EQ(x.error, "");
   Do("CLOSE", Request(minimal));
-  EXPECT_EQ(ReadFile(Trace()).find("PROCESSED"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(Trace()).find("PROCESSED"), std::string::npos);
 
   const Result missing =
       Do("OPEN",

@@ -4,6 +4,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "ZQRP_GENERIC_10.h"
@@ -79,6 +82,12 @@ struct Result {
   std::string error;
 };
 Result Call(const char* aExport, const std::string& aXml);
+
+// The whole content of a file; empty when it cannot be read.
+inline std::string ReadFileBytes(const std::filesystem::path& aPath) {
+  std::ifstream in(aPath, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 // The text between aOpen and the next aClose (an element's text in a result), or "(absent)".
 inline std::string Between(const std::string& aText, const std::string& aOpen,

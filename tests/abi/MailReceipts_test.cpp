@@ -29,11 +29,6 @@ namespace fs = std::filesystem;
 using zqrp::test::EReceiptServer;
 using zqrp::test::RecordingPrinter;
 
-std::string ReadText(const fs::path& aPath) {
-  std::ifstream in(aPath, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 void WriteText(const fs::path& aPath, const std::string& aText) {
   std::ofstream(aPath, std::ios::binary | std::ios::trunc) << aText;
 }
@@ -155,7 +150,7 @@ class MailReceipts : public ::testing::Test {
     return RunCommand(command + " 2>&1");
   }
   std::string SenderLog() const {
-    return ReadText(fQueue / "Logs" / ("VeltoMailThread.log_" + Today("%Y%m%d") + ".log"));
+    return ReadFileBytes(fQueue / "Logs" / ("VeltoMailThread.log_" + Today("%Y%m%d") + ".log"));
   }
   fs::path Sent() const { return fQueue / "Sent" / Today("%Y/%m/%d"); }
 
@@ -189,7 +184,7 @@ TEST_F(MailReceipts, ReceiptReachesTheServerWithItsPdf) {
   EXPECT_EQ(Names(fQueue / "Temp"), std::vector<std::string>{});
 
   // The text is what the printer printed, one line each.
-  const std::string text = ReadText(Sent() / (name + ".txt"));
+  const std::string text = ReadFileBytes(Sent() / (name + ".txt"));
   EXPECT_NE(text.find("Caffè  espresso"), std::string::npos) << text;
   EXPECT_NE(text.find("Cioccolata € perché"), std::string::npos) << text;
   EXPECT_NE(printer.Received().find("Cioccolata"), std::string::npos);
@@ -238,7 +233,7 @@ TEST_F(MailReceipts, ReceiptReachesTheServerWithItsPdf) {
   ASSERT_NE(document, nullptr);
   EXPECT_EQ(document->fileName, name + ".pdf");
   EXPECT_EQ(document->contentType, "application/pdf");
-  EXPECT_EQ(document->data, ReadText(Sent() / (name + ".pdf")));
+  EXPECT_EQ(document->data, ReadFileBytes(Sent() / (name + ".pdf")));
   const fs::path pdf = fFolder / "received.pdf";
   WriteText(pdf, document->data);
   const std::string info = RunCommand("pdfinfo " + Quoted(pdf.string())).output;

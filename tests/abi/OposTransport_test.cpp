@@ -17,11 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const fs::path& aPath) {
-  std::ifstream in(aPath, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 class OposDevice : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,7 +38,7 @@ class OposDevice : public ::testing::Test {
                     (aControl.empty() ? "" : "<OPOSControl>" + aControl + "</OPOSControl>") +
                     "</Parameters></r>");
   }
-  std::string Trace() const { return ReadText(fTrace); }
+  std::string Trace() const { return ReadFileBytes(fTrace); }
 
   const std::string fControl = std::string(ZQRP_PLUGIN_DIR) + "/StandInOposControl.so";
   const fs::path fTrace =
@@ -62,7 +57,7 @@ TEST_F(OposDevice, OpenClaimsAndEnablesAndCloseUndoesIt) {
   EXPECT_EQ(Trace(),
             "Create\nOpen('FP1')\nClaimDevice(3000)\nSetDeviceEnabled(1)\nGetDeviceEnabled\n"
             "SetDeviceEnabled(0)\nGetDeviceEnabled\nReleaseDevice\nClose\nDestroy\n");
-  const std::string log = ReadText(logFile);
+  const std::string log = ReadFileBytes(logFile);
   for (const char* entry :
        {" - kIOHandler_OPOS\r\n", " - DeviceName=FP1\r\n", " - [Connect]->Open(FP1)\r\n",
         " - [Connect]->ClaimDevice(3000)\r\n", " - [Connect]->DeviceEnabled:=true\r\n",

@@ -16,14 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "Library.h"
+
 namespace {
 
 using namespace std::string_literals;
-
-std::string ReadAll(const std::filesystem::path& aPath) {
-  std::ifstream in(aPath, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using zqrp_abi::ReadFileBytes;
 
 // `zqrp printer` in a child process with the given options (on a free loopback port unless they
 // hold --pty), writing into a folder of this process, ended with SIGTERM.
@@ -163,7 +161,7 @@ std::string Hex(std::size_t aNumber) {
 }
 
 bool IsPng(const std::filesystem::path& aPath) {
-  return ReadAll(aPath).substr(0, 8) == "\x89PNG\r\n\x1A\n";
+  return ReadFileBytes(aPath).substr(0, 8) == "\x89PNG\r\n\x1A\n";
 }
 
 TEST(ZqrpPrinter, RecordsAndDecodesEachJob) {
@@ -182,14 +180,14 @@ TEST(ZqrpPrinter, RecordsAndDecodesEachJob) {
   const int status = printer.Stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const auto& dir = printer.Dir();
-  EXPECT_EQ(ReadAll(dir / "job-1.bin"), receipt);
-  EXPECT_EQ(ReadAll(dir / "job-1.txt"),
+  EXPECT_EQ(ReadFileBytes(dir / "job-1.bin"), receipt);
+  EXPECT_EQ(ReadFileBytes(dir / "job-1.txt"),
             "\n[B   2x2]                   TOTALE\n"
             "          Caff\xC3\xA8\n"
             "          <EAN13 800123456789>\n\n"
             "          <drawer>\n"
             "          ----- cut -----\n");
-  EXPECT_EQ(ReadAll(dir / "job-2.txt"), "          RIGA 1\n          RIGA 2\n");
+  EXPECT_EQ(ReadFileBytes(dir / "job-2.txt"), "          RIGA 1\n          RIGA 2\n");
   for (const char* name : {"job-1.png", "job-2.png"}) EXPECT_TRUE(IsPng(dir / name)) << name;
   EXPECT_FALSE(std::filesystem::exists(dir / "job-3.bin"));
 }
@@ -214,15 +212,15 @@ TEST(ZqrpPrinter, ToshibaJobsOverTcp) {
   const int status = printer.Stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const auto& dir = printer.Dir();
-  EXPECT_EQ(ReadAll(dir / "job-1.bin"), receipt);
-  EXPECT_EQ(ReadAll(dir / "job-1.txt"),
+  EXPECT_EQ(ReadFileBytes(dir / "job-1.bin"), receipt);
+  EXPECT_EQ(ReadFileBytes(dir / "job-1.txt"),
             "\n[B   2x2]                   TOTALE\n"
             "          Caff\xC3\xA8\n"
             "          \xCE\x9A\xCE\x91\xCE\x9B\xCE\x97\n"
             "          <EAN13 800123456789>\n"
             "          <drawer>\n\n\n\n"
             "          ----- cut -----\n");
-  EXPECT_EQ(ReadAll(dir / "job-2.txt"),
+  EXPECT_EQ(ReadFileBytes(dir / "job-2.txt"),
             "          POST / HTTP/1.1\n          Content-Length: 0\n\n");
   EXPECT_TRUE(IsPng(dir / "job-1.png"));
 }
@@ -259,16 +257,16 @@ TEST(ZqrpPrinter, PseudoTerminalJobsEndAtACutOrAfterAGap) {
   const int status = printer.Stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const auto& dir = printer.Dir();
-  EXPECT_EQ(ReadAll(dir / "job-1.bin"), first);
-  EXPECT_EQ(ReadAll(dir / "job-1.txt"),
+  EXPECT_EQ(ReadFileBytes(dir / "job-1.bin"), first);
+  EXPECT_EQ(ReadFileBytes(dir / "job-1.txt"),
             "          <unknown 0x11>\n"
             "          <unknown 0x13>\n"
             "          RI\xC2\xA0GA\n"
             "          ----- cut -----\n");
-  EXPECT_EQ(ReadAll(dir / "job-2.bin"), second);
-  EXPECT_EQ(ReadAll(dir / "job-2.txt"), "          SECONDA\n");
-  EXPECT_EQ(ReadAll(dir / "job-3.bin"), third);
-  EXPECT_EQ(ReadAll(dir / "job-3.txt"), "          TERZA\n");
+  EXPECT_EQ(ReadFileBytes(dir / "job-2.bin"), second);
+  EXPECT_EQ(ReadFileBytes(dir / "job-2.txt"), "          SECONDA\n");
+  EXPECT_EQ(ReadFileBytes(dir / "job-3.bin"), third);
+  EXPECT_EQ(ReadFileBytes(dir / "job-3.txt"), "          TERZA\n");
   for (const char* name : {"job-1.png", "job-2.png", "job-3.png"}) {
     EXPECT_TRUE(IsPng(dir / name)) << name;
   }
@@ -287,10 +285,10 @@ TEST(ZqrpPrinter, PseudoTerminalToshibaJobs) {
   EXPECT_EQ(printer.Line(), "job 1: " + std::to_string(first.size()) + " bytes\n");
   EXPECT_EQ(printer.Line(), "job 2: " + std::to_string(second.size()) + " bytes\n");
   printer.Stop();
-  EXPECT_EQ(ReadAll(printer.Dir() / "job-1.bin"), first);
-  EXPECT_EQ(ReadAll(printer.Dir() / "job-1.txt"),
+  EXPECT_EQ(ReadFileBytes(printer.Dir() / "job-1.bin"), first);
+  EXPECT_EQ(ReadFileBytes(printer.Dir() / "job-1.txt"),
             "\n          RIGA\n          <image 8 x 8>\n\n\n\n          ----- cut -----\n");
-  EXPECT_EQ(ReadAll(printer.Dir() / "job-2.txt"), "          DOPO\n");
+  EXPECT_EQ(ReadFileBytes(printer.Dir() / "job-2.txt"), "          DOPO\n");
 }
 
 TEST(ZqrpPrinter, OptionsThatDoNotGoTogether) {
@@ -392,8 +390,8 @@ TEST(ZqrpPrinter, EPosRequestsOnOneConnection) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
   const auto& dir = printer.Dir();
-  EXPECT_EQ(ReadAll(dir / "job-1.xml"), first);
-  EXPECT_EQ(ReadAll(dir / "job-1.txt"),
+  EXPECT_EQ(ReadFileBytes(dir / "job-1.xml"), first);
+  EXPECT_EQ(ReadFileBytes(dir / "job-1.txt"),
             "          Caff\xC3\xA8\n"
             "[B   2x2]                   TOTALE\n"
             "                        <EAN13 800123456789>\n"
@@ -405,9 +403,9 @@ TEST(ZqrpPrinter, EPosRequestsOnOneConnection) {
             "                            <logo 32 33>\n"
             "          <drawer>\n"
             "          ----- cut -----\n");
-  EXPECT_EQ(ReadAll(dir / "job-2.xml"), second);
-  EXPECT_EQ(ReadAll(dir / "job-2.txt"), "          RIGA\n");
-  EXPECT_EQ(ReadAll(dir / "job-3.xml"), second);
+  EXPECT_EQ(ReadFileBytes(dir / "job-2.xml"), second);
+  EXPECT_EQ(ReadFileBytes(dir / "job-2.txt"), "          RIGA\n");
+  EXPECT_EQ(ReadFileBytes(dir / "job-3.xml"), second);
   for (const char* name : {"job-1.png", "job-2.png", "job-3.png"}) {
     EXPECT_TRUE(IsPng(dir / name)) << name;
   }
@@ -423,7 +421,7 @@ TEST(ZqrpPrinter, EPosFailureCode) {
   ASSERT_TRUE(client.Send(Post(kServicePath, request)));
   EXPECT_EQ(client.Answer(), EPosAnswer("false", "EPTR_COVER_OPEN"));
   EXPECT_EQ(printer.Line(), "job 1: " + std::to_string(request.size()) + " bytes\n");
-  EXPECT_EQ(ReadAll(printer.Dir() / "job-1.txt"), "          A\n");
+  EXPECT_EQ(ReadFileBytes(printer.Dir() / "job-1.txt"), "          A\n");
 }
 
 TEST(ZqrpPrinter, EPosAndEscPosOnTheSamePort) {
@@ -449,9 +447,9 @@ TEST(ZqrpPrinter, EPosAndEscPosOnTheSamePort) {
   EXPECT_TRUE(idle.Closed());
 
   const auto& dir = printer.Dir();
-  EXPECT_EQ(ReadAll(dir / "job-1.txt"), "          RIGA 1\n");
-  EXPECT_EQ(ReadAll(dir / "job-2.txt"), "          RIGA 2\n");
-  EXPECT_EQ(ReadAll(dir / "job-4.bin"), "RIGA 3\r\n");
+  EXPECT_EQ(ReadFileBytes(dir / "job-1.txt"), "          RIGA 1\n");
+  EXPECT_EQ(ReadFileBytes(dir / "job-2.txt"), "          RIGA 2\n");
+  EXPECT_EQ(ReadFileBytes(dir / "job-4.bin"), "RIGA 3\r\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "job-2.bin"));
 }
 
@@ -465,7 +463,7 @@ TEST(ZqrpPrinter, EPosMalformedRequests) {
     EXPECT_EQ(client.Answer(), EPosAnswer("true", ""));
     EXPECT_EQ(printer.Line(), "job 1: 12 bytes\n");
   }
-  EXPECT_EQ(ReadAll(printer.Dir() / "job-1.txt"),
+  EXPECT_EQ(ReadFileBytes(printer.Dir() / "job-1.txt"),
             "          <XML parse error: Start-end tags mismatch (line 1, column 12)>\n");
   {
     Client client(printer.Port());

@@ -39,11 +39,6 @@ CommandRun RunCommand(const std::string& aCommand) {
   return run;
 }
 
-std::string ReadBytes(const fs::path& aPath) {
-  std::ifstream in(aPath, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // The width and height of a PNG file, "WxH".
 std::string PngSize(const std::string& aPng) {
   if (aPng.size() < 24 || aPng.compare(1, 3, "PNG") != 0) return "(not a PNG)";
@@ -82,7 +77,7 @@ class SpoolQueues : public ::testing::Test {
            "<PrinterName>"
         << aQueue << "</PrinterName></Connection><Parameters><Protocol>" << aProtocol
         << "</Protocol></Parameters></r>";
-    std::string request = ReadBytes(aRequest);
+    std::string request = ReadFileBytes(aRequest);
     for (auto at = request.find("{{HANDLE}}"); at != std::string::npos;
          at = request.find("{{HANDLE}}")) {
       request.replace(at, 10, "@HANDLE@");
@@ -103,7 +98,7 @@ class SpoolQueues : public ::testing::Test {
                                       "' render " + aExport + " '" + aRequest + "' --protocol " +
                                       aProtocol + " --out '" + out.string() + "'");
     EXPECT_EQ(run.status, 0) << run.output;
-    return ReadBytes(out);
+    return ReadFileBytes(out);
   }
 
   std::unique_ptr<CupsServer> fServer;

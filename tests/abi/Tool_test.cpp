@@ -5,7 +5,11 @@
 #include <fstream>
 #include <string>
 
+#include "Library.h"
+
 namespace {
+
+using zqrp_abi::ReadFileBytes;
 
 struct ToolRun {
   int exitCode;
@@ -76,11 +80,6 @@ std::string PngHeader(const std::string& aPng) {
          std::to_string(static_cast<int>(aPng[25]));
 }
 
-std::string ReadBytes(const std::filesystem::path& aPath) {
-  std::ifstream in(aPath, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TEST(ZqrpTool, RenderDrawsAReceiptWithoutAPrinter) {
   const auto dir = std::filesystem::path(::testing::TempDir()) / "zqrp_render";
   std::filesystem::create_directories(dir);
@@ -90,7 +89,7 @@ TEST(ZqrpTool, RenderDrawsAReceiptWithoutAPrinter) {
   const ToolRun image =
       RunTool("render PRINTFR '" + receipt + "' --out '" + (dir / "receipt.png").string() + "'");
   EXPECT_EQ(image.exitCode, 0) << image.output;
-  const std::string png = ReadBytes(dir / "receipt.png");
+  const std::string png = ReadFileBytes(dir / "receipt.png");
   EXPECT_EQ(image.output.rfind(
                 (dir / "receipt.png").string() + ": " + std::to_string(png.size()) + " bytes\n", 0),
             0u)
@@ -104,7 +103,7 @@ TEST(ZqrpTool, RenderDrawsAReceiptWithoutAPrinter) {
   const ToolRun bytes = RunTool("render PRINTNFR '" + nf + "' --protocol escpos --out '" +
                                 (dir / "nf.bin").string() + "'");
   EXPECT_EQ(bytes.exitCode, 0) << bytes.output;
-  const std::string escpos = ReadBytes(dir / "nf.bin");
+  const std::string escpos = ReadFileBytes(dir / "nf.bin");
   EXPECT_EQ(escpos.substr(0, 2), "\x1b\x40");
   EXPECT_NE(escpos.find("Buono sconto"), std::string::npos);
 
