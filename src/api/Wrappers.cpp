@@ -52,10 +52,9 @@ class kFiscalPrinterWrapperOf : public kFiscalPrinterWrapper {
       std::string converted;
       const std::string& request = ConvertRequest(aXml, converted);
       fHandler->Deserialize(request, fInfo.fDocumentTypes);
-      bool created = false;
-      fDevice = GetDevice(fInfo.fMayCreateDevice, created);
+      fDevice = GetDevice(fInfo.fMayCreateDevice, fCreatedDevice);
       std::lock_guard lock(fDevice->fCallMutex);
-      if (!created) fDevice->ResetCustomError();
+      if (!fCreatedDevice) fDevice->ResetCustomError();
       if (fInfo.fKeepRequest) fDevice->fXmlString = request;
       Result local{};
       ((*fDevice).*Operation)(*fHandler, local);
@@ -66,10 +65,18 @@ class kFiscalPrinterWrapperOf : public kFiscalPrinterWrapper {
     } catch (...) {
       OnFailure("Unexpected failure");
     }
+    // A device whose handle the caller never gets (a failed OPEN, PAY without a handle) could
+    // never be used or closed: it is freed with this call instead of staying registered, with
+    // its log and threads, for the life of the process.
+    if (fCreatedDevice && !KeepCreatedDevice()) {
+      kDeviceRegistry::Instance().Remove(fDevice->fHandle);
+    }
   }
 
  protected:
   virtual void AfterOperation() {}
+  // Whether a device this call created stays registered: only when its handle is reported.
+  virtual bool KeepCreatedDevice() const { return false; }
   virtual void OnFailure(const std::string& aMessage) {
     fResult.ErrorText = aMessage;
     if (fDevice) fResult.LogFileName = fDevice->GetLogFileName();
@@ -139,6 +146,7 @@ class kFiscalPrinterWrapper_OPEN
     if (fDevice) fDevice->LogError(aMessage);
     kFiscalPrinterWrapperOf::OnFailure(aMessage);
   }
+  bool KeepCreatedDevice() const override { return fResult.Handle > 0; }
 };
 
 // CLOSE: the device leaves the registry and is freed once this call lets it go.

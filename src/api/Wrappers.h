@@ -40,6 +40,8 @@ class kFiscalPrinterWrapper {
   const ExportInfo& fInfo;
   std::unique_ptr<kReceiptPrinterHandler> fHandler;
   std::shared_ptr<kFiscalPrinterDevice> fDevice;
+  // Whether fDevice was created by this call.
+  bool fCreatedDevice = false;
 };
 
 // Re-reads the texts of a request in the code page its CP parameter names (Greek for "gr");

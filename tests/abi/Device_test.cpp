@@ -160,7 +160,18 @@ TEST_F(DeviceThroughLibrary, OpenFailuresAfterTheDeviceWasOpened) {
   EXPECT_EQ(Do("CLOSE", Request(handle)).status, 0);
 }
 
+// The threads of this process.
+std::size_t ThreadCount() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry :
+       std::filesystem::directory_iterator("/proc/self/task")) {
+    ++count;
+  }
+  return count;
+}
+
 TEST_F(DeviceThroughLibrary, PayCreatesADeviceItDoesNotReport) {
+  const std::size_t threads = ThreadCount();
   const Result paid =
       Do("PAY",
          "<r><Driver>ZQRP_TEST_DRIVER</Driver><Connection><Type>TCP</Type><Address>127.0.0.1"
@@ -170,6 +181,30 @@ TEST_F(DeviceThroughLibrary, PayCreatesADeviceItDoesNotReport) {
   EXPECT_NE(paid.output.find("<TransactionType>MANUAL</TransactionType>"), std::string::npos);
   EXPECT_NE(paid.output.find("<PaymentNetwork>other</PaymentNetwork>"), std::string::npos);
   EXPECT_NE(paid.output.find("<RawResponse>RAW&lt;12.5&gt;</RawResponse>"), std::string::npos);
+  // Nobody can reach that device again: it is gone with the call, its log closed.
+  EXPECT_EQ(ThreadCount(), threads);
+}
+
+TEST_F(DeviceThroughLibrary, DevicesOfFailedOpensAreFreed) {
+  std::size_t threads = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    // Counted once the library is loaded and has started what it keeps for the process.
+    if (attempt == 1) threads = ThreadCount();
+    const Result result =
+        Call(Library::Instance(), "OPEN",
+             "<r><Driver>ZQRP_GENERIC_10</Driver><LogId>Failed</LogId><Parameters>"
+             "<Protocol>escpos</Protocol></Parameters></r>");
+    EXPECT_EQ(result.status, -1);
+    EXPECT_EQ(result.error, "[104] OPOS_E_NOSERVICE - No OPOS control is installed for device []");
+    EXPECT_EQ(Between(result.output, "<Handle>", "</Handle>"), "0");
+    // The log is complete: the device wrote its last line when it was freed.
+    const std::string log =
+        ReadFileBytes(Between(result.output, "<LogFileName>", "</LogFileName>"));
+    const std::string stop = "*************************** STOP ****************************\r\n";
+    ASSERT_GE(log.size(), stop.size());
+    EXPECT_EQ(log.substr(log.size() - stop.size()), stop);
+  }
+  EXPECT_EQ(ThreadCount(), threads);
 }
 
 TEST_F(DeviceThroughLibrary, ConversionsOfSetAndSetDateTime) {
