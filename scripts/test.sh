@@ -8,3 +8,6 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQRP_SANITIZE=ON
 cmake --build build/test -j2
 cd build/test
 ctest --output-on-failure -j2
+# Every fuzz target for 20 seconds on its corpus (clang, libFuzzer).
+cd ../..
+fuzz/run.sh 20

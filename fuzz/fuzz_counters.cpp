@@ -1,0 +1,45 @@
+// The files tills share: a numbering sequence file as a till reads it, and a totals file read,
+// written back and read again (the second writing equals the first).
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "counters/POSSequence.h"
+#include "counters/POSTotal.h"
+
+namespace {
+
+std::filesystem::path Folder() {
+  return std::filesystem::temp_directory_path() /
+         ("zqrp_fuzz_counters_" + std::to_string(::getpid()));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSize) {
+  using namespace zqrp;
+  static const std::unique_ptr<kPOSSequence> sequence = [] {
+    auto made = std::make_unique<kPOSSequence>(Folder());
+    made->Init({cr_Store, cr_Till}, "001", "02");
+    return made;
+  }();
+  const std::string_view text = fuzz::Text(aData, aSize);
+  std::ofstream(sequence->GetFileName(), std::ios::binary | std::ios::trunc)
+      .write(text.data(), static_cast<std::streamsize>(text.size()));
+  fuzz::Answer([&] { sequence->LoadSequence(); });
+
+  fuzz::Answer([&] {
+    kPOSTotal first("001", "02", Folder());
+    first.FromXml(text);
+    const std::string written = first.ToXml();
+    kPOSTotal second("001", "02", Folder());
+    second.FromXml(written);
+    if (second.ToXml() != written) std::abort();
+  });
+  return 0;
+}
