@@ -1,4 +1,4 @@
-# Installation (cmake --install), the pkg-config file and the CMake package.
+# Installation (cmake --install), the pkg-config file, the CMake package and the Debian package.
 #
 #   bin/zqrp                              the command, finding the library through its RPATH
 #   lib/zqrp/ZQRP_GENERIC_10.so           the library, by the name POS applications load
@@ -41,3 +41,27 @@ install(FILES ${CMAKE_SOURCE_DIR}/cmake/zqrpConfig.cmake
 install(FILES ${CMAKE_SOURCE_DIR}/docs/zqrp.1 DESTINATION share/man/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION share/doc/zqrp)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples DESTINATION share/doc/zqrp USE_SOURCE_PERMISSIONS)
+
+# cpack -G DEB: zqrp_VERSION_ARCH.deb, installing under /usr.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME zqrp)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "ZQRP contributors")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "receipt-printer driver with a fiscal-printer interface for Italian POS applications")
+set(CPACK_PACKAGE_DESCRIPTION
+    "ZQRP_GENERIC_10.so answers a POS application like a fiscal printer and prints on an
+ordinary receipt printer (ESC/POS or text over TCP, Epson ePOS-Print over HTTP, CUPS queues,
+Toshiba 4610 and serial ports). The package holds the library, its C headers, pkg-config and
+CMake files, the zqrp command (calls, a virtual printer, previews) and examples.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "ZQRP contributors")
+set(CPACK_DEBIAN_PACKAGE_SECTION libs)
+# The shared libraries come from dpkg-shlibdeps; the PDF receipts embed Liberation Mono, read from
+# its Debian font file; HTTPS peers are checked against the system's certificate authorities.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ca-certificates")
+include(CPack)
