@@ -40,7 +40,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/cmake/zqrpConfig.cmake
 
 install(FILES ${CMAKE_SOURCE_DIR}/docs/zqrp.1 DESTINATION share/man/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION share/doc/zqrp)
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples DESTINATION share/doc/zqrp USE_SOURCE_PERMISSIONS)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples DESTINATION share/doc/zqrp USE_SOURCE_PERMISSIONS
+        FILES_MATCHING PATTERN "CMakeLists.txt" PATTERN "*.c" PATTERN "*.py" PATTERN "*.xml")
 
 # cpack -G DEB: zqrp_VERSION_ARCH.deb, installing under /usr.
 set(CPACK_GENERATOR DEB)
