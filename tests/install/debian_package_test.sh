@@ -12,11 +12,12 @@ diff -u <(printf 'Package: zqrp\nVersion: %s\nArchitecture: %s\nSection: libs\n'
   "$arch") <(dpkg-deb --field "$deb" Package Version Architecture Section)
 
 # The packages depended on, by name: the libraries the library and the command link (found by
-# dpkg-shlibdeps; a sanitized build adds the sanitizer runtimes) and the PDF font.
+# dpkg-shlibdeps) and the PDF font. A sanitized build adds the sanitizer runtimes, and harfbuzz:
+# pango's pkg-config names it and that build's link keeps it, though no symbol of it is used.
 expected_depends=(fonts-liberation2 libc6 libcairo2 libcups2 libcurl4 libgcc-s1 libglib2.0-0
-  libharfbuzz0b libhpdf-2.3.0 libpango-1.0-0 libpangocairo-1.0-0 libpng16-16 libqrencode4 libstdc++6
+  libhpdf-2.3.0 libpango-1.0-0 libpangocairo-1.0-0 libpng16-16 libqrencode4 libstdc++6
   libturbojpeg0 libzint2.11)
-if [ "$ZQRP_SANITIZE" = 1 ]; then expected_depends+=(libasan8 libubsan1); fi
+if [ "$ZQRP_SANITIZE" = 1 ]; then expected_depends+=(libasan8 libubsan1 libharfbuzz0b); fi
 diff -u <(printf '%s\n' "${expected_depends[@]}" | LC_ALL=C sort) \
   <(dpkg-deb --field "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | LC_ALL=C sort)
 [ "$(dpkg-deb --field "$deb" Recommends)" = ca-certificates ]
