@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the tests of the installed tree, the examples and the Debian package (sourced).
 # From the environment: ZQRP_SOURCE_DIR, ZQRP_BUILD_DIR, ZQRP_BUILD_TYPE, ZQRP_SANITIZE (1 or 0)
 # and CC, the C compiler of the build.
