@@ -37,6 +37,11 @@ release=$(sed -n 's/^\$RELEASEDATE=\([0-9\/]*\).*/\1/p' "$ZQRP_SOURCE_DIR/resour
   tail -n 1)
 version_text="Version $version - ${release:3:2}/${release:0:2}/${release:8:2}"
 
+# Fails unless ACTUAL is EXPECTED, showing both: expect_eq WHAT ACTUAL EXPECTED.
+expect_eq() {
+  [ "$2" = "$3" ] || { echo "$1: got [$2], expected [$3]" && return 1; }
+}
+
 # The files an installation holds, relative to its prefix ("PATH -> TARGET" for a link), sorted.
 expected_files() {
   local config

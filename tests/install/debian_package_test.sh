@@ -20,7 +20,7 @@ expected_depends=(fonts-liberation2 libc6 libcairo2 libcups2 libcurl4 libgcc-s1 
 if [ "$ZQRP_SANITIZE" = 1 ]; then expected_depends+=(libasan8 libubsan1 libharfbuzz0b); fi
 diff -u <(printf '%s\n' "${expected_depends[@]}" | LC_ALL=C sort) \
   <(dpkg-deb --field "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | LC_ALL=C sort)
-[ "$(dpkg-deb --field "$deb" Recommends)" = ca-certificates ]
+expect_eq Recommends "$(dpkg-deb --field "$deb" Recommends)" ca-certificates
 
 diff -u <(expected_files | sed 's|^|usr/|') <(dpkg-deb --contents "$deb" |
   awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 ($7 == "->" ? " -> " $8 : "") }' |
@@ -40,5 +40,5 @@ print(status, ctypes.string_at(output.value).decode())
 library.ZQRP_Free(output)
 library.ZQRP_Free(error)
 ' "$scratch/root/usr/lib/zqrp/ZQRP_GENERIC_10.so")
-[ "$loaded" = "0 $version_text" ]
-[ "$("$scratch/root/usr/bin/zqrp" --version)" = "$version_text" ]
+expect_eq "status and VERSION of the unpacked library" "$loaded" "0 $version_text"
+expect_eq "unpacked zqrp --version" "$("$scratch/root/usr/bin/zqrp" --version)" "$version_text"

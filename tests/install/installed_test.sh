@@ -10,12 +10,13 @@ cmake --install "$ZQRP_BUILD_DIR" --prefix "$prefix" > "$scratch/install.log"
   LC_ALL=C sort ) > "$scratch/files.txt"
 diff -u <(expected_files) "$scratch/files.txt"
 
-[ "$(readelf -d "$prefix/bin/zqrp" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p')" = \
-  '$ORIGIN/../lib/zqrp' ]
-[ "$("$prefix/bin/zqrp" --version)" = "$version_text" ]
+expect_eq "RUNPATH of zqrp" \
+  "$(readelf -d "$prefix/bin/zqrp" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p')" \
+  '$ORIGIN/../lib/zqrp'
+expect_eq "zqrp --version" "$("$prefix/bin/zqrp" --version)" "$version_text"
 
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
-[ "$(pkg-config --modversion zqrp)" = "$version" ]
+expect_eq "pkg-config --modversion" "$(pkg-config --modversion zqrp)" "$version"
 examples="$prefix/share/doc/zqrp/examples"
 mkdir -p "$scratch/pkgconfig"
 # shellcheck disable=SC2046 # pkg-config answers several words
