@@ -6,7 +6,7 @@ packages=(build-essential cmake ninja-build ccache pkg-config libgtest-dev libgm
   libbenchmark-dev libpugixml-dev libcurl4-openssl-dev libqrencode-dev libzint-dev
   libhpdf-dev libcairo2-dev libpango1.0-dev libturbojpeg0-dev libcups2-dev cups
   cups-client fonts-liberation2 fonts-dejavu-core zbar-tools socat poppler-utils qpdf openssl ca-certificates libssl-dev libpng-dev
-  clang libclang-rt-14-dev)
+  clang libclang-rt-14-dev dpkg-dev file python3)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -29,6 +29,7 @@ constexpr const char* kUsage =
     "                    [--out DIR] [--epos] [--epos-fail CODE]\n"
     "       zqrp render PRINTFR|PRINTNFR FILE [--protocol image|escpos] [--line-length N]\n"
     "                   --out FILE\n"
+    "       zqrp --version\n"
     "       zqrp --help\n"
     "\n"
     "Runs the calls in one process, in order, so that OPEN, PRINTFR and CLOSE share the\n"
@@ -73,7 +74,9 @@ constexpr const char* kUsage =
     "layout, without a printer, and writes it to the --out file: with --protocol image\n"
     "(default) a PNG picture of the page (300 dpi, 944 dots wide), with --protocol escpos the\n"
     "ESC/POS bytes. --line-length is the device's LineLength (default 46). The request's\n"
-    "handle is not used.\n";
+    "handle is not used.\n"
+    "\n"
+    "--version prints the library's version and release date, the text of its VERSION export.\n";
 
 bool ReadInput(const std::string& aFile, std::string& aText) {
   std::ostringstream content;
@@ -221,6 +224,16 @@ int main(int argc, char** argv) {
   if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
     return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    // The text of the library this command loaded, so that the two never disagree.
+    char* output = nullptr;
+    char* error = nullptr;
+    const int status = ZQRP_Call("VERSION", "ZQRP_GENERIC_10", &output, &error);
+    std::printf("%s\n", output ? output : "");
+    ZQRP_Free(output);
+    ZQRP_Free(error);
+    return status == 0 ? 0 : 1;
   }
   if (argc >= 2 && std::strcmp(argv[1], "printer") == 0) return RunPrinter(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return RunRender(argc, argv);

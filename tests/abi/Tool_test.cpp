@@ -57,9 +57,16 @@ TEST(ZqrpTool, HelpAndUsageErrors) {
   const ToolRun help = RunTool("--help");
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.output.find("zqrp call EXPORT FILE"), std::string::npos);
+  EXPECT_NE(help.output.find("zqrp --version"), std::string::npos);
   EXPECT_EQ(RunTool("call").exitCode, 2);
   EXPECT_EQ(RunTool("call OPEN").exitCode, 2);
   EXPECT_EQ(RunTool("call OPEN /no/such/file.xml").exitCode, 2);
+}
+
+TEST(ZqrpTool, VersionIsTheLibrarysVersionText) {
+  const ToolRun version = RunTool("--version");
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.output, zqrp_abi::ExpectedVersionText() + "\n");
 }
 
 }  // namespace
