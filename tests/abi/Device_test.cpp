@@ -171,17 +171,21 @@ std::size_t ThreadCount() {
 }
 
 TEST_F(DeviceThroughLibrary, PayCreatesADeviceItDoesNotReport) {
-  const std::size_t threads = ThreadCount();
-  const Result paid =
-      Do("PAY",
-         "<r><Driver>ZQRP_TEST_DRIVER</Driver><Connection><Type>TCP</Type><Address>127.0.0.1"
-         "</Address><Port>9</Port></Connection><Payment><Amount>12.5</Amount></Payment></r>");
+  const auto pay = [] {
+    return Do("PAY",
+              "<r><Driver>ZQRP_TEST_DRIVER</Driver><Connection><Type>TCP</Type><Address>127.0.0.1"
+              "</Address><Port>9</Port></Connection><Payment><Amount>12.5</Amount></Payment></r>");
+  };
+  const Result paid = pay();
   EXPECT_EQ(paid.status, 0) << paid.error;
   EXPECT_EQ(paid.output.find("<Handle>"), std::string::npos);
   EXPECT_NE(paid.output.find("<TransactionType>MANUAL</TransactionType>"), std::string::npos);
   EXPECT_NE(paid.output.find("<PaymentNetwork>other</PaymentNetwork>"), std::string::npos);
   EXPECT_NE(paid.output.find("<RawResponse>RAW&lt;12.5&gt;</RawResponse>"), std::string::npos);
-  // Nobody can reach that device again: it is gone with the call, its log closed.
+  // Nobody can reach that device again: it is gone with the call, its log closed (counted once
+  // the library has started what it keeps for the process).
+  const std::size_t threads = ThreadCount();
+  EXPECT_EQ(pay().status, 0);
   EXPECT_EQ(ThreadCount(), threads);
 }
 

@@ -71,12 +71,16 @@ TEST_F(OposDevice, FailuresOfOpen) {
   struct Case {
     std::string control, script, trace, error;
   };
+  // A device whose OPEN failed is freed with the call: its transport disables, releases and
+  // closes the control, which is then destroyed.
+  const std::string freed =
+      "SetDeviceEnabled(0)\nGetDeviceEnabled\nReleaseDevice\nClose\nDestroy\n";
   const Case cases[] = {
       // Claimed elsewhere: open but not enabled.
       {fControl, "ClaimDevice=112;ErrorString=Device claimed by another application",
-       "Create\nOpen('FP1')\nClaimDevice(3000)\n",
+       "Create\nOpen('FP1')\nClaimDevice(3000)\n" + freed,
        "[112] OPOS_E_TIMEOUT - Device claimed by another application"},
-      {fControl, "Open=114;Extended=203;ErrorString=Paper out", "Create\nOpen('FP1')\n",
+      {fControl, "Open=114;Extended=203;ErrorString=Paper out", "Create\nOpen('FP1')\n" + freed,
        "[114] OPOS_E_EXTENDED [203] OPOS_EFPTR_REC_EMPTY - Paper out"},
       {"", "", "", "[104] OPOS_E_NOSERVICE - No OPOS control is installed for device [FP1]"},
   };
