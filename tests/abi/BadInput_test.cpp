@@ -472,6 +472,8 @@ std::vector<Row> Rows() {
        },
        -1,
        "The request text contains a NUL character at position " + std::to_string(openHead.size())},
+      {"a request of only a byte-order mark", [](Bench&) { return CallUtf16("OPEN", u"\uFEFF"); },
+       -1, "XML parse error: No document element found (line 1, column 2)"},
       {"an unpaired high surrogate", surrogate(0xD83D), -1,
        "The request text is not valid UTF-16: unpaired surrogate at position " +
            std::to_string(surrogateHead.size())},
