@@ -559,6 +559,14 @@ std::vector<Row> Rows() {
        [](Bench& aBench, const Result&) {
          EXPECT_TRUE(aBench.Printer().WaitFor("LAYOUT large.xml"));
        }},
+      {"100,000 nested elements in a layout's styles name",
+       withLayout("nested.xml",
+                  Layout(Repeated("<a>", 100000) + "StyleLayout" + Repeated("</a>", 100000))),
+       0, "",
+       [](Bench& aBench, const Result&) {
+         // The name is the text of the elements: the built-in styles.
+         EXPECT_TRUE(aBench.Printer().WaitFor("LAYOUT nested.xml"));
+       }},
 
       // Picture files.
       {"a picture file that is not a picture", withPicture("text.bmp", "GIF89a, or rather not"), -1,
