@@ -393,6 +393,11 @@ std::vector<Row> Rows() {
       });
     };
   };
+  // The text line of NFLine inside aDepth nested If items that all hold.
+  const auto nestedIfs = [](std::size_t aDepth) {
+    return Repeated("<If Value1=\"a\" Operator=\"eq\" Value2=\"a\">", aDepth) +
+           "<Text>{{Value}}</Text>" + Repeated("</If>", aDepth);
+  };
   const auto pictureError = [](const std::string& aFile, const std::string& aReason) {
     return "Cannot read the BMP file " + (FilesFolder() / aFile).string() + ": " + aReason;
   };
@@ -559,6 +564,14 @@ std::vector<Row> Rows() {
        [](Bench& aBench, const Result&) {
          EXPECT_TRUE(aBench.Printer().WaitFor("LAYOUT large.xml"));
        }},
+      {"100 nested If items in a layout",
+       withLayout("ifs100.xml", Layout("StyleLayout", "", nestedIfs(100))), 0, "",
+       [](Bench& aBench, const Result&) {
+         EXPECT_TRUE(aBench.Printer().WaitFor("LAYOUT ifs100.xml"));
+       }},
+      {"100,000 nested If items in a layout",
+       withLayout("ifs.xml", Layout("StyleLayout", "", nestedIfs(100000))), -1,
+       "If items of Format [NFLine] are nested deeper than 100 levels"},
       {"100,000 nested elements in a layout's styles name",
        withLayout("nested.xml",
                   Layout(Repeated("<a>", 100000) + "StyleLayout" + Repeated("</a>", 100000))),
