@@ -516,6 +516,47 @@ std::vector<Row> Rows() {
        0, "",
        // The generic driver has one drawer: any number opens it.
        [](Bench& aBench, const Result&) { EXPECT_TRUE(aBench.Printer().WaitFor("\x1bp0")); }},
+      // The size goes to the printer as the low byte of width x 16 + height - 17.
+      {"text size -2147483648", nonFiscal(TextLine("SIZE MIN", "<Size>-2147483648</Size>")), 0, "",
+       [](Bench& aBench, const Result&) {
+         EXPECT_TRUE(
+             aBench.Printer().WaitFor("\x1d!\xff\x1bM\0\x1b"
+                                      "a0\x1d"
+                                      "B\0\x1b-\0\x1b"
+                                      "E\0SIZE MIN"s));
+       }},
+      {"text size 2147483647", nonFiscal(TextLine("SIZE MAX", "<Size>2147483647</Size>")), 0, "",
+       [](Bench& aBench, const Result&) {
+         EXPECT_TRUE(
+             aBench.Printer().WaitFor("\x1d!\xfe\x1bM\0\x1b"
+                                      "a0\x1d"
+                                      "B\0\x1b-\0\x1b"
+                                      "E\0SIZE MAX"s));
+       }},
+      {"text size -2147483648 on a Toshiba printer",
+       [](Bench& aBench) {
+         return aBench.WithDevice(
+             aBench.PrinterConnection(), "<Protocol>toshiba4610</Protocol>", [](int aHandle) {
+               return Call(
+                   "PRINTNFR",
+                   Bench::NFReceipt(aHandle, TextLine("TOSHIBA MIN", "<Size>-2147483648</Size>")));
+             });
+       },
+       0, "",
+       [](Bench& aBench, const Result&) {
+         EXPECT_TRUE(aBench.Printer().WaitFor("\x1d!\xff"s));
+         EXPECT_TRUE(aBench.Printer().WaitFor("TOSHIBA MIN"));
+       }},
+      {"text size 2147483647 on a page printer",
+       [](Bench& aBench) {
+         return aBench.WithDevice(
+             aBench.PrinterConnection(), "<Protocol>image</Protocol>", [](int aHandle) {
+               return Call(
+                   "PRINTNFR",
+                   Bench::NFReceipt(aHandle, TextLine("PAGE MAX", "<Size>2147483647</Size>")));
+             });
+       },
+       0, ""},
 
       // Impossible dates.
       {"31 February as a receipt's date", receipt("2026-12-12T10:30:00", "2026-02-31T10:30:00"), -1,
