@@ -516,6 +516,13 @@ std::vector<Row> Rows() {
        0, "",
        // The generic driver has one drawer: any number opens it.
        [](Bench& aBench, const Result&) { EXPECT_TRUE(aBench.Printer().WaitFor("\x1bp0")); }},
+      {"line length -2147483648",
+       nonFiscal(TextLine("LINE"), "<LineLength>-2147483648</LineLength>"), -1,
+       "LineLength [-2147483648] is not valid: a line holds 1 to 1000 characters"},
+      {"line length 0", nonFiscal(TextLine("LINE"), "<LineLength>0</LineLength>"), -1,
+       "LineLength [0] is not valid: a line holds 1 to 1000 characters"},
+      {"line length 2147483647", nonFiscal(TextLine("LINE"), "<LineLength>2147483647</LineLength>"),
+       -1, "LineLength [2147483647] is not valid: a line holds 1 to 1000 characters"},
       // The size goes to the printer as the low byte of width x 16 + height - 17.
       {"text size -2147483648", nonFiscal(TextLine("SIZE MIN", "<Size>-2147483648</Size>")), 0, "",
        [](Bench& aBench, const Result&) {
@@ -605,6 +612,10 @@ std::vector<Row> Rows() {
        [](Bench& aBench, const Result&) {
          EXPECT_TRUE(aBench.Printer().WaitFor("LAYOUT large.xml"));
        }},
+      {"a layout's line length 2147483647",
+       withLayout("wide.xml", Layout("StyleLayout", "<LineLength>2147483647</LineLength>")), -1,
+       "LineLength [2147483647] of layout [" + (FilesFolder() / "wide.xml").string() +
+           "] is not valid: a line holds 1 to 1000 characters"},
       {"100 nested If items in a layout",
        withLayout("ifs100.xml", Layout("StyleLayout", "", nestedIfs(100))), 0, "",
        [](Bench& aBench, const Result&) {
