@@ -441,6 +441,8 @@ std::vector<Row> Rows() {
       });
     };
   };
+  HttpResponse endless;
+  endless.stream = true;
   HttpResponse silent;
   silent.silent = true;
   HttpResponse trickle;
@@ -688,6 +690,8 @@ std::vector<Row> Rows() {
        "Timeout was reached Unknown"},
       {"an ePOS-Print printer whose answer trickles without end", eposPrinter(trickle, 500), -1,
        "Timeout was reached"},
+      {"an ePOS-Print printer whose answer streams without end", eposPrinter(endless, 60000), -1,
+       "The answer is larger than 16 MB"},
       // Printing over TCP waits for no answer: the document is written and the connection closed.
       {"a TCP printer that sends without end", endlessPrinter(EndlessPrinter::Mode::kStreams), 0,
        ""},
