@@ -154,11 +154,14 @@ std::string Layout(const std::string& aStyles = "StyleLayout", const std::string
          "</Format></Formats></DocumentLayout>";
 }
 
-// aText as a result shows it: escaped.
+// aText as a result shows it: escaped, the control characters XML 1.0 cannot hold as "?".
 std::string XmlText(const std::string& aText) {
   std::string text;
   for (const char c : aText) {
-    if (c == '&') {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+      text += '?';
+    } else if (c == '&') {
       text += "&amp;";
     } else if (c == '<') {
       text += "&lt;";
@@ -672,6 +675,10 @@ std::vector<Row> Rows() {
       {"till code of a tab",
        receipt("<TillCode>01</TillCode>", "<TillCode>&#9;</TillCode>", numbered), -1,
        "Till code [\t] is not valid for a file name"},
+      {"till code of a control character",
+       receipt("<TillCode>01</TillCode>", "<TillCode>a&#1;b</TillCode>", numbered), -1,
+       "Till code [a\x01"
+       "b] is not valid for a file name"},
       {"store code \"..\" of a Z report",
        [numbered](Bench& aBench) {
          return aBench.OnPrinter(
