@@ -408,7 +408,8 @@ std::vector<Row> Rows() {
       "<NumberingSequence>Store,Till</NumberingSequence><XZReport>true</XZReport>";
   const std::string badLogId = "Log file name [ZQRP_GENERIC_10_";
   const std::string badLogIdEnd =
-      "] is not valid: Driver and LogId must not contain \"/\", \"\\\" or \"..\"";
+      "] is not valid: Driver and LogId must not contain \"/\", \"\\\", \"..\" or control "
+      "characters";
   // An ePOS-Print printer on the test HTTP server answering every request with aResponse.
   const auto eposPrinter = [](HttpResponse aResponse, int aReadTimeout) {
     return [=](Bench& aBench) {
@@ -661,6 +662,16 @@ std::vector<Row> Rows() {
       {"log id \"a/b\"", openWithLogId("a/b"), -1, badLogId + "a/b" + badLogIdEnd},
       {"log id \"a\\b\"", openWithLogId("a\\b"), -1, badLogId + "a\\b" + badLogIdEnd},
       {"log id \"..\"", openWithLogId(".."), -1, badLogId + ".." + badLogIdEnd},
+      {"log id of a control character",
+       openWithLogId("a\x01"
+                     "b"),
+       -1,
+       badLogId +
+           "a\x01"
+           "b" +
+           badLogIdEnd},
+      {"log id of a line feed", openWithLogId("a&#10;b"), -1, badLogId + "a\nb" + badLogIdEnd},
+      {"log id of a tab", openWithLogId("a\tb"), -1, badLogId + "a\tb" + badLogIdEnd},
       {"store code \"../x\"",
        receipt("<StoreCode>0042</StoreCode>", "<StoreCode>../x</StoreCode>", numbered), -1,
        "Store code [../x] is not valid for a file name"},
