@@ -1,5 +1,6 @@
 #include "api/Results.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/TextFunctions.h"
@@ -11,6 +12,25 @@ namespace {
 
 constexpr const char* kCrLf = "\r\n";
 
+// A control character XML 1.0 cannot hold: every one below 0x20 but tab, line feed and carriage
+// return.
+bool IsForbiddenInXml(char aChar) {
+  const auto byte = static_cast<unsigned char>(aChar);
+  return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
+}
+
+// Appends aValue escaped, its forbidden control characters shown as "?": a result stays a
+// well-formed document whatever the request held (an error text quotes the request).
+void AppendResultText(std::string& aOut, std::string_view aValue) {
+  if (std::none_of(aValue.begin(), aValue.end(), IsForbiddenInXml)) {
+    AppendEscapedXml(aOut, aValue);
+    return;
+  }
+  std::string shown(aValue);
+  std::replace_if(shown.begin(), shown.end(), IsForbiddenInXml, '?');
+  AppendEscapedXml(aOut, shown);
+}
+
 // Builds a result text element by element; Break() puts CR LF before the next element.
 class ResultText {
  public:
@@ -21,7 +41,7 @@ class ResultText {
   }
   ResultText& Escaped(const char* aName, std::string_view aValue) {
     Open(aName);
-    AppendEscapedXml(fOut, aValue);
+    AppendResultText(fOut, aValue);
     return Close(aName);
   }
   ResultText& Bool(const char* aName, bool aValue) { return Text(aName, BooleanToText(aValue)); }

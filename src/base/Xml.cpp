@@ -8,16 +8,18 @@ namespace zqrp {
 
 namespace {
 
-// Counts lines and columns up to a byte offset, for the parser's message.
+// Counts lines and columns up to a byte offset, for the parser's message. Columns count
+// characters, as the caller wrote them, not the bytes of their UTF-8 form.
 void Position(std::string_view aText, std::ptrdiff_t aOffset, int& aLine, int& aColumn) {
   aLine = 1;
   aColumn = 1;
   const auto end = static_cast<std::size_t>(aOffset < 0 ? 0 : aOffset);
   for (std::size_t i = 0; i < end && i < aText.size(); ++i) {
-    if (aText[i] == '\n') {
+    const auto byte = static_cast<unsigned char>(aText[i]);
+    if (byte == '\n') {
       ++aLine;
       aColumn = 1;
-    } else {
+    } else if ((byte & 0xC0) != 0x80) {  // not a continuation byte of a UTF-8 sequence
       ++aColumn;
     }
   }

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "base/Exception.h"
 #include "device/DeviceHandler.h"
 #include "io/IOHandlerCom.h"
@@ -11,12 +13,18 @@
 namespace zqrp {
 
 std::unique_ptr<kIOHandler> kDeviceHandler::CreateIOHandler(const std::string& aLogDir) const {
-  // The log name comes from the request: it must stay a plain file name inside the log folder.
+  // The log name comes from the request: it must stay a plain file name inside the log folder,
+  // without control characters (which no Windows file name holds, and which hide in listings).
   const std::string name = fDriver + "_" + fLogId;
+  const bool control = std::any_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
   if (name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos ||
-      name.find('\0') != std::string::npos) {
+      control) {
     throw Exception("Log file name [" + name +
-                    "] is not valid: Driver and LogId must not contain \"/\", \"\\\" or \"..\"");
+                    "] is not valid: Driver and LogId must not contain \"/\", \"\\\", \"..\" "
+                    "or control characters");
   }
   std::unique_ptr<kIOHandler> handler;
   switch (fConnection.fConnectionType) {

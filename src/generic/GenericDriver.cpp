@@ -21,6 +21,9 @@ namespace zqrp {
 namespace {
 
 constexpr std::int32_t kDefaultLineLength = 46;
+// The longest line a document may have: lines are padded and cut to the line length, so a length
+// of millions of characters would make every line that long.
+constexpr std::int32_t kMaxLineLength = 1000;
 // The formats of message lines by section (lead, body, trail), of non-fiscal and fiscal receipts.
 constexpr const char* kNonFiscalMessageFormats[] = {"NFLeadMessage", "NFLine", "NFTrailMessage"};
 constexpr const char* kFiscalMessageFormats[] = {"LeadMessage", "Line", "TrailMessage"};
@@ -180,6 +183,14 @@ void kFiscalPrinter_GENERIC::PrintFormat(std::string_view aName, std::string_vie
 void kFiscalPrinter_GENERIC::BeginPrintDocument(std::string_view aLayoutName) {
   fLayout.Load(aLayoutName);
   UpdateLineLength();
+  // Checked before anything is drawn: a length below 1 would print every line empty.
+  if (fLineLength < 1 || fLineLength > kMaxLineLength) {
+    const std::string length = "LineLength [" + std::to_string(fLineLength) + "]";
+    throw Exception(
+        (fLayout.Aspect().fLineLength > 0 ? length + " of layout [" + fLayout.DocumentName() + "]"
+                                          : length) +
+        " is not valid: a line holds 1 to " + std::to_string(kMaxLineLength) + " characters");
+  }
   fVars.Clear();
   if (fProtocol != pr_Text) fPrintDriverText->BeginDocument();
   fPrintDriver->BeginDocument();

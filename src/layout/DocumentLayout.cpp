@@ -202,13 +202,13 @@ void kDocumentLayoutContent::Parse(std::string_view aXml, const std::string& aDo
     if (fFormats.Find(key)) throw Exception("Format [" + format->fName + "] is not unique");
     kDocumentFormat& added = *format;
     fFormats.Add(std::move(key), std::move(format));
-    ParseItems(node, &added.fItems, added);
+    ParseItems(node, &added.fItems, added, 0);
   }
 }
 
 void kDocumentLayoutContent::ParseItems(const pugi::xml_node& aParent,
-                                        kDocumentFormatItems* aTarget,
-                                        kDocumentFormat& aFormat) const {
+                                        kDocumentFormatItems* aTarget, kDocumentFormat& aFormat,
+                                        int aDepth) const {
   for (pugi::xml_node node = aParent.first_child(); node; node = node.next_sibling()) {
     if (node.type() != pugi::node_element) continue;
     const std::string_view name = node.name();
@@ -224,11 +224,17 @@ void kDocumentLayoutContent::ParseItems(const pugi::xml_node& aParent,
     } else if (name == "Line") {
       item = std::make_unique<kDocumentFormatItemLine>();
     } else if (name == "If") {
+      // Nested items are read, copied, printed and freed by recursion: the depth is bounded so
+      // that no layout can exhaust the stack.
+      if (aDepth >= kMaxIfDepth) {
+        throw Exception("If items of Format [" + aFormat.fName + "] are nested deeper than " +
+                        std::to_string(kMaxIfDepth) + " levels");
+      }
       auto condition = std::make_unique<kDocumentFormatItemIf>();
       condition->Create(aFormat, node);
       kDocumentFormatItemIf& added = *condition;
       aTarget->push_back(std::move(condition));
-      ParseItems(node, &added.fItemsTrue, aFormat);
+      ParseItems(node, &added.fItemsTrue, aFormat, aDepth + 1);
       continue;
     } else if (name == "Else") {
       // The false list of the format's last top-level item, which must be an If.

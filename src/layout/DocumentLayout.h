@@ -49,6 +49,9 @@ class kDocumentFormat {
 // instance is shared by every kDocumentLayout that loaded the same unchanged source.
 class kDocumentLayoutContent {
  public:
+  // The deepest nesting of If items a format may have.
+  static constexpr int kMaxIfDepth = 100;
+
   kDocumentLayoutContent() = default;
   kDocumentLayoutContent(const kDocumentLayoutContent&) = delete;
   kDocumentLayoutContent& operator=(const kDocumentLayoutContent&) = delete;
@@ -77,8 +80,9 @@ class kDocumentLayoutContent {
  private:
   void LoadStyles(const std::string& aName, const std::string& aDocumentName,
                   std::vector<layout::FileStamp>* aStyleFiles);
+  // Reads the items of aParent into aTarget; aDepth counts the If items around them.
   void ParseItems(const pugi::xml_node& aParent, kDocumentFormatItems* aTarget,
-                  kDocumentFormat& aFormat) const;
+                  kDocumentFormat& aFormat, int aDepth) const;
 };
 
 // A document layout as the driver uses it: Load fills it from a resource or a file, the

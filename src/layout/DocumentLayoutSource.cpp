@@ -27,13 +27,20 @@ std::string DecodeUtf16(std::string_view aBytes, bool aBigEndian) {
   return text;
 }
 
+// Appends the text and CDATA of the elements below aNode in document order. The subtree is
+// walked without recursion, so that deeply nested elements cannot exhaust the stack.
 void AppendText(const pugi::xml_node& aNode, std::string& aText) {
-  for (pugi::xml_node child = aNode.first_child(); child; child = child.next_sibling()) {
-    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-      aText += child.value();
-    } else if (child.type() == pugi::node_element) {
-      AppendText(child, aText);
+  pugi::xml_node node = aNode.first_child();
+  while (node) {
+    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
+      aText += node.value();
+    } else if (node.type() == pugi::node_element && node.first_child()) {
+      node = node.first_child();
+      continue;
     }
+    while (node != aNode && !node.next_sibling()) node = node.parent();
+    if (node == aNode) break;
+    node = node.next_sibling();
   }
 }
 

@@ -31,9 +31,24 @@ std::string Trimmed(std::string_view aText) {
   return std::string(aText);
 }
 
+// The most of an answer's body that is kept. Printers and servers answer a few kilobytes: one
+// that keeps sending must not fill the memory until the time-out.
+constexpr std::size_t kMaxBodyBytes = 16 * 1024 * 1024;
+constexpr const char* kBodyTooLarge = "The answer is larger than 16 MB";
+
+// Appends to the answer's body; a body beyond kMaxBodyBytes stops the transfer (curl then fails
+// it as a write error) and is dropped.
 std::size_t CollectBody(char* aData, std::size_t aSize, std::size_t aCount, void* aTarget) {
-  static_cast<HttpAnswer*>(aTarget)->body.append(aData, aSize * aCount);
-  return aSize * aCount;
+  auto& answer = *static_cast<HttpAnswer*>(aTarget);
+  const std::size_t size = aSize * aCount;
+  if (size > kMaxBodyBytes - answer.body.size()) {
+    answer.body.clear();
+    answer.body.shrink_to_fit();
+    answer.error = kBodyTooLarge;
+    return 0;
+  }
+  answer.body.append(aData, size);
+  return size;
 }
 
 // Keeps the status line and the content type of the last answer (after a challenge or a
@@ -90,6 +105,8 @@ void Run(CURL* aClient, HttpAnswer& aAnswer, const char* aErrorBuffer,
     if (result == CURLE_ABORTED_BY_CALLBACK && aCancelledText) {
       aAnswer.error = aCancelledText;
       aAnswer.errorDetail = aCancelledText;
+    } else if (result == CURLE_WRITE_ERROR && aAnswer.error == kBodyTooLarge) {
+      aAnswer.errorDetail = aAnswer.error;
     } else {
       aAnswer.error = curl_easy_strerror(result);
       aAnswer.errorDetail = aErrorBuffer[0] != '\0' ? aErrorBuffer : aAnswer.error;

@@ -16,6 +16,13 @@ unsigned char Byte(int aValue) {
   return static_cast<unsigned char>(aValue & 0xFF);
 }
 
+// GS ! n of a character size: the low byte of width x 16 + height - 17, computed in unsigned
+// arithmetic so that any width and height give that byte without an overflow.
+unsigned char SizeByte(int aWidth, int aHeight) {
+  return static_cast<unsigned char>(
+      (static_cast<unsigned>(aWidth) * 16u + static_cast<unsigned>(aHeight) - 17u) & 0xFFu);
+}
+
 // ESC a n of a justification.
 unsigned char AlignmentCode(zqPDJustification aJustification) {
   return aJustification == pdj_center ? 0x31 : aJustification == pdj_right ? 0x32 : 0x30;
@@ -107,7 +114,7 @@ void kPrintDriverEscPos::mySetReversePrint(bool aOn) {
 }
 
 void kPrintDriverEscPos::mySetTextSize(int aHeight, int aWidth) {
-  Command({GS, 0x21, Byte(aWidth * 16 + aHeight - 17)});
+  Command({GS, 0x21, SizeByte(aWidth, aHeight)});
 }
 
 void kPrintDriverEscPos::mySetFont(const std::string& aFontName) {
@@ -180,7 +187,7 @@ void kPrintDriverEscPos::AddText(double, double, zqPDUOM, const std::string& aTe
   const auto command = [&](std::initializer_list<unsigned char> aBytes) {
     for (const unsigned char b : aBytes) settings[length++] = b;
   };
-  command({GS, 0x21, Byte(aCharWidth * 16 + aCharHeight - 17)});
+  command({GS, 0x21, SizeByte(aCharWidth, aCharHeight)});
   if (const int font = FontCode(aFontName); font >= 0) {
     command({ESC, 0x4D, static_cast<unsigned char>(font)});
   }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <numbers>
 #include <vector>
@@ -408,7 +409,10 @@ void kPrintDriverImage::AddText(double, double, zqPDUOM, const std::string& aTex
   }
   const platform::MonoBitmap line = canvas.ToMono();
   if (aCharHeight > 1) {
-    PlaceItem(line.Scaled(width, std::min(height * aCharHeight, kLargestPageSide)), aJustification);
+    // The product in 64 bits: a height of any size is cut to the largest page side.
+    const auto scaled =
+        std::min<std::int64_t>(std::int64_t{height} * aCharHeight, kLargestPageSide);
+    PlaceItem(line.Scaled(width, static_cast<int>(scaled)), aJustification);
   } else {
     PlaceItem(line, aJustification);
   }

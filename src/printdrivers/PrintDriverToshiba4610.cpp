@@ -57,7 +57,11 @@ void AddTextSize(CommandBytes& aOut, int aHeight, int aWidth) {
   if (normalSize) {
     aOut.Add({GS, 0x21, 0x00, ESC, 0x68, Byte(aHeight - 1), ESC, 0x57, Byte(aWidth - 1)});
   } else {
-    aOut.Add({GS, 0x21, Byte(aHeight + 16 * aWidth - 17)});
+    // The low byte of height + 16 x width - 17, in unsigned arithmetic: no size overflows.
+    aOut.Add({GS, 0x21,
+              static_cast<unsigned char>(
+                  (static_cast<unsigned>(aHeight) + 16u * static_cast<unsigned>(aWidth) - 17u) &
+                  0xFFu)});
   }
 }
 

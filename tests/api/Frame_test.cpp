@@ -102,7 +102,7 @@ TEST_F(CallFrame, FrameMessages) {
        "<r><Driver>ZQRP_TEST_DRIVER</Driver><LogId>../x</LogId>" + std::string(kConnection) +
            "</r>",
        "Log file name [ZQRP_TEST_DRIVER_../x] is not valid: Driver and LogId must not contain "
-       "\"/\", \"\\\" or \"..\""},
+       "\"/\", \"\\\", \"..\" or control characters"},
   };
   for (const Case& c : cases) {
     const CallOutcome outcome = Call(c.exportName, c.xml);

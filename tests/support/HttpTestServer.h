@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -43,6 +44,10 @@ struct HttpResponse {
   bool close = false;                // close the connection after the answer
   bool silent = false;               // send nothing and keep the connection until it is closed
   bool drop = false;                 // close the connection at once, without an answer
+  // Answer the head, then a chunked body that never ends (chunks of 4096 blanks, streamPause
+  // apart) until the client closes the connection or the server stops.
+  bool stream = false;
+  std::chrono::milliseconds streamPause{0};
 };
 
 inline std::string Md5Hex(const std::string& aText) {
@@ -182,6 +187,31 @@ class HttpTestServer {
     return true;
   }
 
+  // Sends the head of aResponse and then chunks of its endless body, until the client closes
+  // the connection or the server stops.
+  void Stream(int aClient, const HttpResponse& aResponse) {
+    const std::string chunk = "1000\r\n" + std::string(4096, ' ') + "\r\n";
+    std::string pending = "HTTP/1.1 " + std::to_string(aResponse.status) + " " + aResponse.reason +
+                          "\r\nContent-Type: " + aResponse.contentType +
+                          "\r\nTransfer-Encoding: chunked\r\n\r\n";
+    while (!fStop) {
+      pollfd out{aClient, POLLOUT, 0};
+      if (poll(&out, 1, 50) <= 0) continue;
+      if (out.revents & (POLLERR | POLLHUP)) return;
+      const ssize_t sent =
+          send(aClient, pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (sent < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
+        return;
+      }
+      pending.erase(0, static_cast<std::size_t>(sent));
+      if (pending.empty()) {
+        pending = chunk;
+        std::this_thread::sleep_for(aResponse.streamPause);
+      }
+    }
+  }
+
   void Serve(int aClient, int aNumber) {
     std::string data;
     for (;;) {
@@ -228,6 +258,10 @@ class HttpTestServer {
       if (response.silent) {
         std::string rest;
         Fill(aClient, rest, std::string::npos);  // until the client gives up
+        return;
+      }
+      if (response.stream) {
+        Stream(aClient, response);
         return;
       }
       std::string answer = "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason +
