@@ -524,8 +524,13 @@ void kFiscalPrinter_GENERIC::CompleteNumbering(const kReceipt& aReceipt, bool aP
   Currency tip = aReceipt.TipAmount;
   if (!fNumberingSequence.Empty()) {
     if (aPrinted) {
-      fPOSSequence->Commit(aReceipt.StoreCode, aReceipt.TillCode, aReceipt.OperatorCode,
-                           aReceipt.ReceiptType, amount, tax, tip);
+      // Totals that cannot be written stay in the sequence file for the next till to add: the
+      // receipt is printed and numbered, so the call succeeds.
+      if (!fPOSSequence->Commit(aReceipt.StoreCode, aReceipt.TillCode, aReceipt.OperatorCode,
+                                aReceipt.ReceiptType, amount, tax, tip)) {
+        fIOHandler->Debug(let_error, "Totals of receipt " + aReceipt.ReceiptNumber +
+                                         " left pending: " + fPOSSequence->TotalsError());
+      }
     } else {
       fPOSSequence->Deallocate();
     }

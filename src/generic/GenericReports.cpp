@@ -97,6 +97,8 @@ bool kFiscalPrinter_GENERIC::PrintCounterReport(const std::string& aLetter,
   if (fNumberingSequence.Empty() && !fLocalXZReport) return false;
   if (aStore.empty() || aTill.empty()) return false;
 
+  // The till's sequence, so that a receipt a stopped till left pending is added first.
+  if (!fNumberingSequence.Empty()) fPOSSequence->Init(fNumberingSequence, aStore, aTill);
   const auto totals = fPOSSequence->GetTotals(aStore, aTill, "");
   const kPOSTotalElements& day = totals->fDailyTotal;
 
