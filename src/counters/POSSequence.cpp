@@ -235,7 +235,7 @@ bool kPOSSequence::Allocate() {
     counters::LockWaiting(fLock, GetLockFileName());
     LoadSequence();
     // The totals are made whole before another receipt can leave a receipt of its own pending.
-    if (fPendingTotals) AddPendingTotals();
+    CompleteLoadedPendingTotals();
     if (fLastReceiptCounter == std::numeric_limits<std::int32_t>::max()) {
       throw Exception(std::string(kKind) + " [" + GetFileName() + "] has no numbers left");
     }
@@ -301,7 +301,7 @@ bool kPOSSequence::CompletePendingTotals() {
   try {
     counters::LockWaiting(fLock, GetLockFileName());
     LoadSequence();
-    if (fPendingTotals) AddPendingTotals();
+    CompleteLoadedPendingTotals();
   } catch (...) {
     Deallocate();
     throw;
@@ -309,8 +309,16 @@ bool kPOSSequence::CompletePendingTotals() {
   return Deallocate();
 }
 
-void kPOSSequence::AddPendingTotals() {
+void kPOSSequence::CompleteLoadedPendingTotals() {
+  fAddedPendingReceipt = 0;
+  if (!fPendingTotals) return;
+  const std::int32_t counter = fPendingTotals->fReceiptCounter;
+  if (AddPendingTotals()) fAddedPendingReceipt = counter;
+}
+
+bool kPOSSequence::AddPendingTotals() {
   const kPOSPendingTotals& pending = *fPendingTotals;
+  bool added = false;
   {
     kPOSTotal totals(pending.fStore, pending.fTill, fFolder);
     totals.Lock();
@@ -320,6 +328,7 @@ void kPOSSequence::AddPendingTotals() {
       totals.Update(pending.fType, pending.fAmount, pending.fTaxAmount, pending.fTipAmount);
       totals.SetSequenceReceipt(fSequenceName, pending.fReceiptCounter);
       totals.Save();
+      added = true;
     }
   }
   fPendingTotals.reset();
@@ -328,6 +337,7 @@ void kPOSSequence::AddPendingTotals() {
   } catch (const std::exception&) {
     // The file still holds the receipt as pending; the totals name it, so it is not added again.
   }
+  return added;
 }
 
 bool kPOSSequence::Deallocate() {

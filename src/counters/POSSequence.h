@@ -135,6 +135,9 @@ class kPOSSequence {
               zqReceiptType aType, Currency aAmount, Currency aTaxAmount, Currency aTipAmount);
   // Why the last Commit left its receipt's totals pending; empty when it did not.
   const std::string& TotalsError() const { return fTotalsError; }
+  // The counter of the receipt left pending by another till whose totals the last Allocate or
+  // CompletePendingTotals added; 0 when they added none.
+  std::int32_t AddedPendingReceipt() const { return fAddedPendingReceipt; }
   // Under the lock (waiting for it), adds a receipt left pending in the sequence file to its
   // totals and releases the lock; raises on failure. Nothing to do when the sequence is not named
   // yet (Init) or a number is reserved (Allocate has done it). True.
@@ -156,12 +159,16 @@ class kPOSSequence {
  private:
   // With the lock held and the file loaded: adds fPendingTotals to its totals unless they hold it
   // already, then writes the file without it (a failure of that write is left: the totals name
-  // the receipt, so it is never added twice). Raises when the totals cannot be written.
-  void AddPendingTotals();
+  // the receipt, so it is never added twice). Raises when the totals cannot be written. Whether
+  // it added them.
+  bool AddPendingTotals();
+  // At the start of Allocate and CompletePendingTotals: a pending receipt of another till added.
+  void CompleteLoadedPendingTotals();
 
   std::filesystem::path fFolder;
   platform::FileLock fLock;
   std::string fTotalsError;
+  std::int32_t fAddedPendingReceipt = 0;
 };
 
 }  // namespace zqrp

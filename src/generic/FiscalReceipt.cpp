@@ -47,6 +47,10 @@ void kFiscalPrinter_GENERIC::AbandonFiscalReceipt() {
 void kFiscalPrinter_GENERIC::AllocateReceiptNumber(kReceipt& aReceipt) {
   fPOSSequence->Init(fNumberingSequence, aReceipt.StoreCode, aReceipt.TillCode);
   fPOSSequence->Allocate();
+  if (const std::int32_t pending = fPOSSequence->AddedPendingReceipt(); pending != 0) {
+    fIOHandler->Debug(let_info, "Numbering: totals of receipt " + std::to_string(pending) +
+                                    ", left pending by a till that stopped, added");
+  }
   aReceipt.ReceiptNumber = fPOSSequence->fCurrentReceiptNo;
   aReceipt.ReceiptDateTime = fPOSSequence->fCurrentReceiptDateTime;
 }

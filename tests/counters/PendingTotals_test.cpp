@@ -83,11 +83,15 @@ TEST_F(PendingTotalsTest, NextTillAddsThemBeforeItsOwnNumber) {
   auto next = Till();
   ASSERT_TRUE(next->Allocate());
   EXPECT_EQ(next->fCurrentReceiptCounter, 2);
+  EXPECT_EQ(next->AddedPendingReceipt(), 1);
   EXPECT_EQ(Sales(), kOneSale);
   EXPECT_EQ(ChildrenAt(next->GetFileName(), "PendingTotals"), Elements{});
   EXPECT_EQ(ChildrenAt(fTotalsFile, "SequenceReceipts/Sequence"),
             (Elements{{"Name", "001"}, {"ReceiptCounter", "1"}}));
   ASSERT_TRUE(next->Commit("001", "02", "7", rt_Sale, 10000, 0, 0));
+  ASSERT_TRUE(next->Allocate());
+  EXPECT_EQ(next->AddedPendingReceipt(), 0);
+  next->Deallocate();
   EXPECT_EQ(
       Sales(),
       (Elements{
@@ -110,6 +114,7 @@ TEST_F(PendingTotalsTest, TotalsWrittenBeforeTheTillStoppedAreNotAddedTwice) {
 
   ASSERT_TRUE(next->Allocate());
   EXPECT_EQ(next->fCurrentReceiptCounter, 2);
+  EXPECT_EQ(next->AddedPendingReceipt(), 0);
   EXPECT_EQ(Sales(), kOneSale);
   EXPECT_EQ(ChildrenAt(file, "PendingTotals"), Elements{});
 }

@@ -82,6 +82,20 @@ int TillOf(const std::string& aJob) {
   return pid;
 }
 
+int CountLines(const std::filesystem::path& aFolder, const std::string& aText) {
+  int count = 0;
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator it(aFolder, error), end; !error && it != end;
+       it.increment(error)) {
+    if (!it->is_regular_file()) continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+      if (line.find(aText) != std::string::npos) ++count;
+    }
+  }
+  return count;
+}
+
 SoakFigures Check(const std::vector<std::string>& aJobs,
                   const std::vector<std::filesystem::path>& aJournals,
                   const std::filesystem::path& aCounters) {

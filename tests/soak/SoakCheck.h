@@ -39,6 +39,9 @@ struct SoakFigures {
   bool Passed() const { return problems.empty(); }
 };
 
+// How many lines of the files below aFolder hold aText.
+int CountLines(const std::filesystem::path& aFolder, const std::string& aText);
+
 // Checks what the soak left: the printer's jobs in accept order, the tills' journals and the
 // counters folder. For every number n up to the last consumed one the last job showing n is the
 // receipt that consumed it; there must be one (no gaps), no number may be answered twice or with

@@ -198,6 +198,8 @@ int Supervise(const SoakOptions& aOptions) {
             << "totals: " << figures.totalsCount << " receipts of " << figures.totalsCents
             << " cents found, " << figures.lastNumber << " of " << figures.expectedCents
             << " expected\n"
+            << "totals left pending by a killed till and added by the next: "
+            << CountLines(home, "left pending by a till that stopped, added") << "\n"
             << "pending totals left in the sequence file: " << (figures.pendingLeft ? "yes" : "no")
             << "\n";
   for (const std::string& problem : figures.problems) std::cout << "  " << problem << "\n";
