@@ -47,10 +47,7 @@ void kFiscalPrinter_GENERIC::AbandonFiscalReceipt() {
 void kFiscalPrinter_GENERIC::AllocateReceiptNumber(kReceipt& aReceipt) {
   fPOSSequence->Init(fNumberingSequence, aReceipt.StoreCode, aReceipt.TillCode);
   fPOSSequence->Allocate();
-  if (const std::int32_t pending = fPOSSequence->AddedPendingReceipt(); pending != 0) {
-    fIOHandler->Debug(let_info, "Numbering: totals of receipt " + std::to_string(pending) +
-                                    ", left pending by a till that stopped, added");
-  }
+  LogAddedPendingTotals();
   aReceipt.ReceiptNumber = fPOSSequence->fCurrentReceiptNo;
   aReceipt.ReceiptDateTime = fPOSSequence->fCurrentReceiptDateTime;
 }
@@ -550,6 +547,13 @@ void kFiscalPrinter_GENERIC::CompleteNumbering(const kReceipt& aReceipt, bool aP
                                   aReceipt.ReceiptType, amount, tax, tip)) {
     fIOHandler->Debug(let_error, "Totals of store [" + aReceipt.StoreCode + "] till [" +
                                      aReceipt.TillCode + "] could not be updated");
+  }
+}
+
+void kFiscalPrinter_GENERIC::LogAddedPendingTotals() {
+  if (const std::int32_t pending = fPOSSequence->AddedPendingReceipt(); pending != 0) {
+    fIOHandler->Debug(let_info, "Numbering: totals of receipt " + std::to_string(pending) +
+                                    ", left pending by a till that stopped, added");
   }
 }
 

@@ -100,6 +100,7 @@ bool kFiscalPrinter_GENERIC::PrintCounterReport(const std::string& aLetter,
   // The till's sequence, so that a receipt a stopped till left pending is added first.
   if (!fNumberingSequence.Empty()) fPOSSequence->Init(fNumberingSequence, aStore, aTill);
   const auto totals = fPOSSequence->GetTotals(aStore, aTill, "");
+  LogAddedPendingTotals();
   const kPOSTotalElements& day = totals->fDailyTotal;
 
   kNFReceipt document;
