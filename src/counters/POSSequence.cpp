@@ -348,13 +348,15 @@ bool kPOSSequence::Deallocate() {
 bool kPOSSequence::UpdateTotals(const std::string& aStore, const std::string& aTill,
                                 const std::string& /*aOperator*/, zqReceiptType aType,
                                 Currency aAmount, Currency aTaxAmount, Currency aTipAmount) {
+  fTotalsError.clear();
   try {
     kPOSTotal totals(aStore, aTill, fFolder);
     totals.Lock();
     totals.Load();
     totals.Update(aType, aAmount, aTaxAmount, aTipAmount);
     return totals.Save();
-  } catch (...) {
+  } catch (const std::exception& e) {
+    fTotalsError = e.what();
     return false;
   }
 }

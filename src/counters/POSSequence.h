@@ -133,7 +133,8 @@ class kPOSSequence {
   // and TotalsError tells why. The operator is not used. True otherwise.
   bool Commit(const std::string& aStore, const std::string& aTill, const std::string& aOperator,
               zqReceiptType aType, Currency aAmount, Currency aTaxAmount, Currency aTipAmount);
-  // Why the last Commit left its receipt's totals pending; empty when it did not.
+  // Why the last Commit left its receipt's totals pending, or the last UpdateTotals failed; empty
+  // when they did not.
   const std::string& TotalsError() const { return fTotalsError; }
   // The counter of the receipt left pending by another till whose totals the last Allocate or
   // CompletePendingTotals added; 0 when they added none.
@@ -146,7 +147,7 @@ class kPOSSequence {
   bool Deallocate();
 
   // Adds a receipt to the totals of a till of the sequence's folder, under their lock; false on
-  // any failure.
+  // any failure (TotalsError tells why).
   bool UpdateTotals(const std::string& aStore, const std::string& aTill,
                     const std::string& aOperator, zqReceiptType aType, Currency aAmount,
                     Currency aTaxAmount, Currency aTipAmount);

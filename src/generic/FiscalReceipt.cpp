@@ -543,10 +543,13 @@ void kFiscalPrinter_GENERIC::CompleteNumbering(const kReceipt& aReceipt, bool aP
     tax = CurrencyNegate(tax);
     tip = CurrencyNegate(tip);
   }
+  // Without a numbering sequence there is no file to keep the receipt in for later: the call
+  // fails rather than report success with the receipt missing from the totals.
   if (!fPOSSequence->UpdateTotals(aReceipt.StoreCode, aReceipt.TillCode, aReceipt.OperatorCode,
                                   aReceipt.ReceiptType, amount, tax, tip)) {
-    fIOHandler->Debug(let_error, "Totals of store [" + aReceipt.StoreCode + "] till [" +
-                                     aReceipt.TillCode + "] could not be updated");
+    throw Exception("Receipt " + aReceipt.ReceiptNumber +
+                    " was printed, but the totals of store [" + aReceipt.StoreCode + "] till [" +
+                    aReceipt.TillCode + "] could not be updated: " + fPOSSequence->TotalsError());
   }
 }
 

@@ -75,6 +75,13 @@ class DiskFull : public ::testing::Test {
               "</Port><ConnectTimeout>2000</ConnectTimeout></Connection><Parameters>"
               "<Protocol>text</Protocol><LineLength>46</LineLength>"
               "<NumberingSequence>Store</NumberingSequence></Parameters></r>");
+    Write("open-xz.xml",
+          "<r><Driver>ZQRP_GENERIC_10</Driver><LogId>DiskFull</LogId><Connection><Type>TCP</Type>"
+          "<Address>127.0.0.1</Address><Port>" +
+              std::to_string(fPrinter.Port()) +
+              "</Port><ConnectTimeout>2000</ConnectTimeout></Connection><Parameters>"
+              "<Protocol>text</Protocol><LineLength>46</LineLength><XZReport>true</XZReport>"
+              "</Parameters></r>");
     Write("close.xml", "<r><Handle>@HANDLE@</Handle></r>");
     Write("zreport.xml",
           "<r><Handle>@HANDLE@</Handle><ZReport><StoreCode>0042</StoreCode><TillCode>01"
@@ -88,13 +95,15 @@ class DiskFull : public ::testing::Test {
   void Write(const std::string& aName, const std::string& aText) const {
     std::ofstream(fFolder / aName, std::ios::binary | std::ios::trunc) << aText;
   }
-  // A request file of a sale of aAmount for store 0042, till 01.
-  std::string Sale(const std::string& aAmount) const {
-    const std::string name = "sale_" + aAmount + ".xml";
+  // A request file of a sale of aAmount for store 0042, till 01, numbered aNumber by the POS.
+  std::string Sale(const std::string& aAmount, const std::string& aNumber = "") const {
+    const std::string name = "sale_" + aAmount + "_" + aNumber + ".xml";
     Write(name,
           "<r><Handle>@HANDLE@</Handle><Receipt><Type>Sale</Type><StoreCode>0042</StoreCode>"
-          "<TillCode>01</TillCode><Lines><ProductSale><Code>1</Code><Description>Pane"
-          "</Description><Quantity>1</Quantity><Price>" +
+          "<TillCode>01</TillCode><Number>" +
+              aNumber +
+              "</Number><Lines><ProductSale><Code>1</Code><Description>Pane"
+              "</Description><Quantity>1</Quantity><Price>" +
               aAmount + "</Price><Amount>" + aAmount +
               "</Amount><TaxCode>0400</TaxCode></ProductSale></Lines><Taxes></Taxes><Payments>"
               "<Payment><Type>Cash</Type><Description>Contanti</Description><Amount>" +
@@ -102,11 +111,13 @@ class DiskFull : public ::testing::Test {
     return (fFolder / name).string();
   }
   std::string ZReport() const { return (fFolder / "zreport.xml").string(); }
-  // Runs a till that opens the device, takes aSteps and closes it; what it printed.
-  Calls Till(const std::vector<std::string>& aSteps) const {
+  // Runs a till that opens the device (numbering from the store's sequence, or keeping the
+  // totals of the POS's numbers with aOpen "open-xz.xml"), takes aSteps and closes it; what it
+  // printed.
+  Calls Till(const std::vector<std::string>& aSteps, const std::string& aOpen = "open.xml") const {
     std::string command = "env ZQRP_HOME=" + Quoted((fFolder / "home").string()) + " " +
                           Quoted(ZQRP_MAIL_WORKER) + " " + Quoted(ZQRP_LIBRARY_PATH) + " " +
-                          Quoted("OPEN=" + (fFolder / "open.xml").string());
+                          Quoted("OPEN=" + (fFolder / aOpen).string());
     for (const std::string& step : aSteps) command += " " + Quoted(step);
     return {
         RunCommand(command + " " + Quoted("CLOSE=" + (fFolder / "close.xml").string()) + " 2>&1")
@@ -187,6 +198,25 @@ TEST_F(DiskFull, TotalsThatCannotBeWrittenWaitInTheSequenceFile) {
   EXPECT_NE(
       Log().find("Numbering: totals of receipt 2, left pending by a till that stopped, added"),
       std::string::npos);
+}
+
+// Without a numbering sequence the totals cannot wait anywhere: the call says the receipt was
+// printed but is not in the totals.
+TEST_F(DiskFull, TotalsOfThePosNumbersThatCannotBeWrittenFailTheCall) {
+  const Calls first = Till({"PRINTFR=" + Sale("1.00", "7")}, "open-xz.xml");
+  ASSERT_EQ(first.Statuses(), "OPEN 0, PRINTFR 0, CLOSE 0") << first.text;
+  const std::string totals = ReadFileBytes(TotalsFile());
+
+  const Calls full = Till({"fsize=" + std::to_string(totals.size() - 1),
+                           "PRINTFR=" + Sale("2.00", "8"), "fsize=none", "PRINTZR=" + ZReport()},
+                          "open-xz.xml");
+  EXPECT_EQ(full.Statuses(), "OPEN 0, PRINTFR -1, PRINTZR 0, CLOSE 0") << full.text;
+  EXPECT_EQ(full.Error(1),
+            "Receipt 8 was printed, but the totals of store [0042] till [01] could "
+            "not be updated: Unable to write [" +
+                TotalsFile().string() + "]: File too large");
+  EXPECT_EQ(full.Element(2, "DayReceiptsNumber"), "1");
+  EXPECT_EQ(full.Element(2, "DayTotalAmount"), "1");
 }
 
 }  // namespace

@@ -312,6 +312,8 @@ TEST_F(POSSequenceTest, CodesThatLeadOutOfTheFolderAreRefused) {
               }),
               std::string("Till code [") + code + "] is not valid for a file name");
     EXPECT_FALSE(sequence.UpdateTotals(code, "02", "7", rt_Sale, 100, 0, 0));
+    EXPECT_EQ(sequence.TotalsError(),
+              std::string("Store code [") + code + "] is not valid for a file name");
     EXPECT_FALSE(sequence.DayClose("001", code));
     EXPECT_EQ(ErrorOf([&] { sequence.GetTotals(code, "02", "7"); }),
               std::string("Store code [") + code + "] is not valid for a file name");
