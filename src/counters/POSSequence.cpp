@@ -371,11 +371,13 @@ std::unique_ptr<kPOSTotal> kPOSSequence::GetTotals(const std::string& aStore,
 }
 
 bool kPOSSequence::DayClose(const std::string& aStore, const std::string& aTill) {
+  fTotalsError.clear();
   try {
     CompletePendingTotals();
     kPOSTotal totals(aStore, aTill, fFolder);
     return totals.DayClose();
-  } catch (...) {
+  } catch (const std::exception& e) {
+    fTotalsError = e.what();
     return false;
   }
 }

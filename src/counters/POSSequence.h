@@ -133,8 +133,8 @@ class kPOSSequence {
   // and TotalsError tells why. The operator is not used. True otherwise.
   bool Commit(const std::string& aStore, const std::string& aTill, const std::string& aOperator,
               zqReceiptType aType, Currency aAmount, Currency aTaxAmount, Currency aTipAmount);
-  // Why the last Commit left its receipt's totals pending, or the last UpdateTotals failed; empty
-  // when they did not.
+  // Why the last Commit left its receipt's totals pending, or the last UpdateTotals or DayClose
+  // failed; empty when they did not.
   const std::string& TotalsError() const { return fTotalsError; }
   // The counter of the receipt left pending by another till whose totals the last Allocate or
   // CompletePendingTotals added; 0 when they added none.
@@ -154,7 +154,8 @@ class kPOSSequence {
   // The totals of a till, loaded after CompletePendingTotals; raises on failure.
   std::unique_ptr<kPOSTotal> GetTotals(const std::string& aStore, const std::string& aTill,
                                        const std::string& aOperator);
-  // Closes the day of a till's totals after CompletePendingTotals; false on any failure.
+  // Closes the day of a till's totals after CompletePendingTotals; false on any failure
+  // (TotalsError tells why).
   bool DayClose(const std::string& aStore, const std::string& aTill);
 
  private:

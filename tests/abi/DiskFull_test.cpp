@@ -219,5 +219,26 @@ TEST_F(DiskFull, TotalsOfThePosNumbersThatCannotBeWrittenFailTheCall) {
   EXPECT_EQ(full.Element(2, "DayTotalAmount"), "1");
 }
 
+// A Z report whose day cannot be closed says so, and the day stays open with its totals.
+TEST_F(DiskFull, DayThatCannotBeClosedStaysOpen) {
+  const Calls first = Till({"PRINTFR=" + Sale("1.00")});
+  ASSERT_EQ(first.Statuses(), "OPEN 0, PRINTFR 0, CLOSE 0") << first.text;
+  const std::string totals = ReadFileBytes(TotalsFile());
+
+  const Calls full = Till({"fsize=" + std::to_string(totals.size() - 1), "PRINTZR=" + ZReport(),
+                           "fsize=none", "PRINTZR=" + ZReport(), "PRINTZR=" + ZReport()});
+  EXPECT_EQ(full.Statuses(), "OPEN 0, PRINTZR -1, PRINTZR 0, PRINTZR 0, CLOSE 0") << full.text;
+  EXPECT_EQ(full.Error(1),
+            "The Z report was printed, but the day of store [0042] till [01] could not be "
+            "closed: Unable to write [" +
+                (Counters() / "Journal" / "0042" / "01" / "0042-01_0001.VeltoTot").string() +
+                "]: File too large");
+  // The day stayed open: the next Z report closes it, with its receipt.
+  EXPECT_EQ(full.Element(2, "ZReportNumber"), "1");
+  EXPECT_EQ(full.Element(2, "DayReceiptsNumber"), "1");
+  EXPECT_EQ(full.Element(3, "ZReportNumber"), "2");
+  EXPECT_EQ(full.Element(3, "DayReceiptsNumber"), "0");
+}
+
 }  // namespace
 }  // namespace zqrp_abi
