@@ -12,6 +12,9 @@ namespace zqrp::soak {
 
 namespace {
 
+// "Documento N: zzzz-nnnn" keeps the last four digits of the number.
+constexpr std::int32_t kDigitsShown = 10000;
+
 // The text after aMark on the line holding it, up to the line's end.
 std::optional<std::string> LineAfter(const std::string& aJob, const std::string& aMark) {
   const auto at = aJob.find(aMark);
@@ -68,7 +71,7 @@ std::optional<PrintedReceipt> ReadReceipt(const std::string& aJob) {
   std::istringstream line(*till);
   if (!(line >> receipt.pid >> receipt.cents)) return std::nullopt;
   try {
-    receipt.number = std::stoi(number->substr(number->rfind('-') + 1));
+    receipt.lastDigits = std::stoi(number->substr(number->rfind('-') + 1));
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -105,12 +108,14 @@ SoakFigures Check(const std::vector<std::string>& aJobs,
 
   // The receipt that consumed each number: the last one printed with it.
   std::map<std::int32_t, std::int64_t> consumed;
+  std::int32_t number = 0;
   for (const std::string& job : aJobs) {
     const auto receipt = ReadReceipt(job);
     if (!receipt) continue;
     ++figures.printedReceipts;
-    if (receipt->number > figures.lastNumber) continue;  // reserved by a till killed before
-    consumed[receipt->number] = receipt->cents;
+    number += ((receipt->lastDigits - number) % kDigitsShown + kDigitsShown) % kDigitsShown;
+    if (number > figures.lastNumber) continue;  // reserved by a till killed before
+    consumed[number] = receipt->cents;
   }
   for (std::int32_t n = 1; n <= figures.lastNumber; ++n) {
     const auto found = consumed.find(n);

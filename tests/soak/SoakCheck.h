@@ -8,10 +8,10 @@
 
 namespace zqrp::soak {
 
-// What a printed job shows: the receipt number of "Documento N: zzzz-nnnn" and the till's line
-// "SOAK <pid> <cents>".
+// What a printed job shows: the receipt number of "Documento N: zzzz-nnnn" (its last four digits
+// only) and the till's line "SOAK <pid> <cents>".
 struct PrintedReceipt {
-  std::int32_t number = 0;
+  std::int32_t lastDigits = 0;
   int pid = 0;
   std::int64_t cents = 0;
 };
@@ -43,8 +43,10 @@ struct SoakFigures {
 int CountLines(const std::filesystem::path& aFolder, const std::string& aText);
 
 // Checks what the soak left: the printer's jobs in accept order, the tills' journals and the
-// counters folder. For every number n up to the last consumed one the last job showing n is the
-// receipt that consumed it; there must be one (no gaps), no number may be answered twice or with
+// counters folder. The jobs show the last four digits of their numbers: in lock order a number is
+// the one before or the next, so each is the first from the one before that ends in its digits.
+// For every number n up to the last consumed one the last job showing n is the receipt that
+// consumed it; there must be one (no gaps), no number may be answered twice or with
 // another receipt's amount, and the totals must hold exactly those receipts.
 SoakFigures Check(const std::vector<std::string>& aJobs,
                   const std::vector<std::filesystem::path>& aJournals,
