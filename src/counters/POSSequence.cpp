@@ -2,6 +2,7 @@
 
 #include <array>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "base/Exception.h"
@@ -28,6 +29,36 @@ std::string Digits(int aValue, std::size_t aWidth) {
 
 void RemoveLastDash(std::string& aText) {
   if (!aText.empty() && aText.back() == '-') aText.pop_back();
+}
+
+constexpr const char* kPendingTotals = "PendingTotals";
+
+void WritePendingTotals(pugi::xml_node aRoot, const kPOSPendingTotals& aPending) {
+  pugi::xml_node node = aRoot.append_child(kPendingTotals);
+  krptUtil::AddNode(node, "ReceiptCounter", std::to_string(aPending.fReceiptCounter));
+  krptUtil::AddNode(node, "Store", aPending.fStore);
+  krptUtil::AddNode(node, "Till", aPending.fTill);
+  krptUtil::AddNode(node, "ReceiptType", krptUtil::EncodeReceiptType(aPending.fType));
+  // Every decimal kept: the totals round as they always did when the receipt is added.
+  krptUtil::AddNode(node, "Amount", CurrencyToText(aPending.fAmount));
+  krptUtil::AddNode(node, "TaxAmount", CurrencyToText(aPending.fTaxAmount));
+  krptUtil::AddNode(node, "TipAmount", CurrencyToText(aPending.fTipAmount));
+}
+
+std::optional<kPOSPendingTotals> ReadPendingTotals(const pugi::xml_node& aRoot) {
+  const pugi::xml_node node = aRoot.child(kPendingTotals);
+  if (!node) return std::nullopt;
+  const kXmlLookup lookup(node);
+  kPOSPendingTotals pending;
+  pending.fReceiptCounter = krptUtil::GetNodeValueAsInteger(lookup, "ReceiptCounter");
+  pending.fStore = krptUtil::GetNodeValueAsString(lookup, "Store");
+  pending.fTill = krptUtil::GetNodeValueAsString(lookup, "Till");
+  pending.fType =
+      krptUtil::DecodeReceiptType(krptUtil::GetNodeValueAsString(lookup, "ReceiptType"));
+  pending.fAmount = counters::ReadAmount(lookup, "Amount");
+  pending.fTaxAmount = counters::ReadAmount(lookup, "TaxAmount");
+  pending.fTipAmount = counters::ReadAmount(lookup, "TipAmount");
+  return pending;
 }
 
 }  // namespace
@@ -103,6 +134,7 @@ bool kPOSSequence::Init(zqPOSCounterRules aRules, const std::string& aStore,
   fLastReceiptNo.clear();
   fCurrentReceiptNo.clear();
   fFirstReceiptDateTime = fLastReceiptDateTime = fCurrentReceiptDateTime = DateTime();
+  fPendingTotals.reset();
 
   if (counters::FileExists(GetFileName())) return true;
   // Tills starting together would all find the file missing: the one holding the lock creates
@@ -133,6 +165,7 @@ bool kPOSSequence::SaveSequence(bool aNew) {
   krptUtil::AddNode(root, "LastReceiptCounter", std::to_string(fLastReceiptCounter));
   krptUtil::AddNode(root, "LastReceiptNo", fLastReceiptNo);
   krptUtil::AddNode(root, "LastReceiptDateTime", counters::DateTimeText(fLastReceiptDateTime));
+  if (fPendingTotals) WritePendingTotals(root, *fPendingTotals);
 
   const std::string path = GetFileName();
   if (aNew) {
@@ -180,6 +213,7 @@ void kPOSSequence::LoadSequence() {
   const std::int32_t lastCounter = krptUtil::GetNodeValueAsInteger(lookup, "LastReceiptCounter");
   std::string lastNo = krptUtil::GetNodeValueAsString(lookup, "LastReceiptNo");
   const DateTime lastDateTime = counters::ReadDateTime(lookup, "LastReceiptDateTime");
+  std::optional<kPOSPendingTotals> pending = ReadPendingTotals(document->document_element());
 
   fSequenceRules = rules;
   fStore = std::move(store);
@@ -192,6 +226,7 @@ void kPOSSequence::LoadSequence() {
   fLastReceiptCounter = lastCounter;
   fLastReceiptNo = std::move(lastNo);
   fLastReceiptDateTime = lastDateTime;
+  fPendingTotals = std::move(pending);
 }
 
 bool kPOSSequence::Allocate() {
@@ -199,6 +234,8 @@ bool kPOSSequence::Allocate() {
   try {
     counters::LockWaiting(fLock, GetLockFileName());
     LoadSequence();
+    // The totals are made whole before another receipt can leave a receipt of its own pending.
+    CompleteLoadedPendingTotals();
     if (fLastReceiptCounter == std::numeric_limits<std::int32_t>::max()) {
       throw Exception(std::string(kKind) + " [" + GetFileName() + "] has no numbers left");
     }
@@ -213,7 +250,7 @@ bool kPOSSequence::Allocate() {
 }
 
 bool kPOSSequence::Commit(const std::string& aStore, const std::string& aTill,
-                          const std::string& aOperator, zqReceiptType aType, Currency aAmount,
+                          const std::string& /*aOperator*/, zqReceiptType aType, Currency aAmount,
                           Currency aTaxAmount, Currency aTipAmount) {
   const std::int32_t firstCounter = fFirstReceiptCounter;
   std::string firstNo = fFirstReceiptNo;
@@ -221,6 +258,7 @@ bool kPOSSequence::Commit(const std::string& aStore, const std::string& aTill,
   const std::int32_t lastCounter = fLastReceiptCounter;
   std::string lastNo = fLastReceiptNo;
   const DateTime lastDateTime = fLastReceiptDateTime;
+  std::optional<kPOSPendingTotals> pending = fPendingTotals;
 
   if (fFirstReceiptDateTime.IsZero()) {
     fFirstReceiptCounter = fCurrentReceiptCounter;
@@ -230,6 +268,11 @@ bool kPOSSequence::Commit(const std::string& aStore, const std::string& aTill,
   fLastReceiptCounter = fCurrentReceiptCounter;
   fLastReceiptNo = fCurrentReceiptNo;
   fLastReceiptDateTime = fCurrentReceiptDateTime;
+  // The number and the receipt's totals are one write: a till stopped before the totals file is
+  // written leaves them to the next till (Allocate).
+  fPendingTotals = kPOSPendingTotals{
+      fCurrentReceiptCounter, aStore, aTill, aType, aAmount, aTaxAmount, aTipAmount};
+  fTotalsError.clear();
   try {
     SaveSequence(false);
   } catch (...) {
@@ -240,11 +283,61 @@ bool kPOSSequence::Commit(const std::string& aStore, const std::string& aTill,
     fLastReceiptCounter = lastCounter;
     fLastReceiptNo = std::move(lastNo);
     fLastReceiptDateTime = lastDateTime;
+    fPendingTotals = std::move(pending);
     Deallocate();
     throw;
   }
-  UpdateTotals(aStore, aTill, aOperator, aType, aAmount, aTaxAmount, aTipAmount);
+  try {
+    AddPendingTotals();
+  } catch (const std::exception& e) {
+    fTotalsError = e.what();
+  }
+  Deallocate();
+  return fTotalsError.empty();
+}
+
+bool kPOSSequence::CompletePendingTotals() {
+  if (fSequenceName.empty() || IsAllocated()) return true;
+  try {
+    counters::LockWaiting(fLock, GetLockFileName());
+    LoadSequence();
+    CompleteLoadedPendingTotals();
+  } catch (...) {
+    Deallocate();
+    throw;
+  }
   return Deallocate();
+}
+
+void kPOSSequence::CompleteLoadedPendingTotals() {
+  fAddedPendingReceipt = 0;
+  if (!fPendingTotals) return;
+  const std::int32_t counter = fPendingTotals->fReceiptCounter;
+  if (AddPendingTotals()) fAddedPendingReceipt = counter;
+}
+
+bool kPOSSequence::AddPendingTotals() {
+  const kPOSPendingTotals& pending = *fPendingTotals;
+  bool added = false;
+  {
+    kPOSTotal totals(pending.fStore, pending.fTill, fFolder);
+    totals.Lock();
+    totals.Load();
+    // Already there when the till that wrote them stopped before it could mark them done.
+    if (totals.SequenceReceipt(fSequenceName) != pending.fReceiptCounter) {
+      totals.Update(pending.fType, pending.fAmount, pending.fTaxAmount, pending.fTipAmount);
+      totals.SetSequenceReceipt(fSequenceName, pending.fReceiptCounter);
+      totals.Save();
+      added = true;
+    }
+  }
+  fPendingTotals.reset();
+  try {
+    SaveSequence(false);
+  } catch (const std::exception&) {
+    // The file still holds the receipt as pending; the totals name it, so it is not added again.
+  }
+  return added;
 }
 
 bool kPOSSequence::Deallocate() {
@@ -255,13 +348,15 @@ bool kPOSSequence::Deallocate() {
 bool kPOSSequence::UpdateTotals(const std::string& aStore, const std::string& aTill,
                                 const std::string& /*aOperator*/, zqReceiptType aType,
                                 Currency aAmount, Currency aTaxAmount, Currency aTipAmount) {
+  fTotalsError.clear();
   try {
     kPOSTotal totals(aStore, aTill, fFolder);
     totals.Lock();
     totals.Load();
     totals.Update(aType, aAmount, aTaxAmount, aTipAmount);
     return totals.Save();
-  } catch (...) {
+  } catch (const std::exception& e) {
+    fTotalsError = e.what();
     return false;
   }
 }
@@ -269,16 +364,20 @@ bool kPOSSequence::UpdateTotals(const std::string& aStore, const std::string& aT
 std::unique_ptr<kPOSTotal> kPOSSequence::GetTotals(const std::string& aStore,
                                                    const std::string& aTill,
                                                    const std::string& /*aOperator*/) {
+  CompletePendingTotals();
   auto totals = std::make_unique<kPOSTotal>(aStore, aTill, fFolder);
   totals->Load();
   return totals;
 }
 
 bool kPOSSequence::DayClose(const std::string& aStore, const std::string& aTill) {
+  fTotalsError.clear();
   try {
+    CompletePendingTotals();
     kPOSTotal totals(aStore, aTill, fFolder);
     return totals.DayClose();
-  } catch (...) {
+  } catch (const std::exception& e) {
+    fTotalsError = e.what();
     return false;
   }
 }

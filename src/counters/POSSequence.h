@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,13 +49,27 @@ zqPOSCounterRules StringToCounterRules(std::string_view aText);
 // "Store", "Till", "Day", "Month", "Year" of the members, in that order, joined with ",".
 std::string CounterRulesToString(zqPOSCounterRules aRules);
 
+// A consumed number's receipt on its way to the totals of its till. It is written to the sequence
+// file in the same atomic write as the number, and removed once the totals hold it: a till stopped
+// in between (killed, a full disk) leaves it to the next till that takes the lock, which adds it
+// unless the totals already name it as the sequence's last receipt (kPOSTotal::SequenceReceipt).
+struct kPOSPendingTotals {
+  std::int32_t fReceiptCounter = 0;
+  std::string fStore;
+  std::string fTill;
+  zqReceiptType fType = rt_Sale;
+  Currency fAmount = 0;
+  Currency fTaxAmount = 0;
+  Currency fTipAmount = 0;
+};
+
 // A receipt numbering sequence kept in a file of the counters folder, shared by the tills (and
 // processes) that use the same rules, under a lock file beside it:
 //   Init      names the sequence after its rules and creates its file when missing;
 //   Allocate  takes the lock (waiting up to about 10.5 s for another till) and reserves the
 //             number after the last one;
-//   Commit    consumes the reserved number: writes it to the file, adds the receipt to the
-//             till's totals and releases the lock;
+//   Commit    consumes the reserved number: writes it to the file with the receipt's totals
+//             pending, adds them to the till's totals, marks them done and releases the lock;
 //   Deallocate gives the reserved number back (releases the lock; the file is unchanged).
 // A new sequence starts from 1. Files are written atomically and flushed to the disk. One user
 // at a time per object; tills in other objects and processes are kept apart by the lock.
@@ -76,6 +91,8 @@ class kPOSSequence {
   std::int32_t fLastReceiptCounter = 0;
   std::string fLastReceiptNo;
   DateTime fLastReceiptDateTime;
+  // A receipt whose totals may not have been added yet (element PendingTotals, absent when none).
+  std::optional<kPOSPendingTotals> fPendingTotals;
   // The number Allocate reserved; not stored.
   std::int32_t fCurrentReceiptCounter = 0;
   std::string fCurrentReceiptNo;
@@ -104,31 +121,56 @@ class kPOSSequence {
   // is not a sequence file or belongs to another sequence.
   void LoadSequence();
   // Reserves the number after the last one (see above); a reservation left open is given back
-  // first. On failure nothing stays reserved and the error is raised. True.
+  // first, and a receipt left pending is added to its totals before. On failure (also when the
+  // pending receipt's totals cannot be written) nothing stays reserved and the error is raised.
+  // True.
   bool Allocate();
   // Consumes the reserved number (the first of the sequence also becomes its first receipt) and
-  // adds the receipt to the totals of aStore and aTill, whose failure is ignored. When the file
-  // cannot be written the number is not consumed: the fields are as before, the lock is released
-  // and the error is raised. The operator is not used. True.
+  // adds the receipt to the totals of aStore and aTill. When the sequence file cannot be written
+  // the number is not consumed: the fields are as before, the lock is released and the error is
+  // raised. When the totals cannot be written the number stays consumed with the receipt pending
+  // in the sequence file, for the next till to add (see kPOSPendingTotals): the answer is false
+  // and TotalsError tells why. The operator is not used. True otherwise.
   bool Commit(const std::string& aStore, const std::string& aTill, const std::string& aOperator,
               zqReceiptType aType, Currency aAmount, Currency aTaxAmount, Currency aTipAmount);
+  // Why the last Commit left its receipt's totals pending, or the last UpdateTotals or DayClose
+  // failed; empty when they did not.
+  const std::string& TotalsError() const { return fTotalsError; }
+  // The counter of the receipt left pending by another till whose totals the last Allocate or
+  // CompletePendingTotals added; 0 when they added none.
+  std::int32_t AddedPendingReceipt() const { return fAddedPendingReceipt; }
+  // Under the lock (waiting for it), adds a receipt left pending in the sequence file to its
+  // totals and releases the lock; raises on failure. Nothing to do when the sequence is not named
+  // yet (Init) or a number is reserved (Allocate has done it). True.
+  bool CompletePendingTotals();
   // Releases the lock; the lock file stays. True.
   bool Deallocate();
 
   // Adds a receipt to the totals of a till of the sequence's folder, under their lock; false on
-  // any failure.
+  // any failure (TotalsError tells why).
   bool UpdateTotals(const std::string& aStore, const std::string& aTill,
                     const std::string& aOperator, zqReceiptType aType, Currency aAmount,
                     Currency aTaxAmount, Currency aTipAmount);
-  // The totals of a till, loaded; raises on failure.
+  // The totals of a till, loaded after CompletePendingTotals; raises on failure.
   std::unique_ptr<kPOSTotal> GetTotals(const std::string& aStore, const std::string& aTill,
                                        const std::string& aOperator);
-  // Closes the day of a till's totals; false on any failure.
+  // Closes the day of a till's totals after CompletePendingTotals; false on any failure
+  // (TotalsError tells why).
   bool DayClose(const std::string& aStore, const std::string& aTill);
 
  private:
+  // With the lock held and the file loaded: adds fPendingTotals to its totals unless they hold it
+  // already, then writes the file without it (a failure of that write is left: the totals name
+  // the receipt, so it is never added twice). Raises when the totals cannot be written. Whether
+  // it added them.
+  bool AddPendingTotals();
+  // At the start of Allocate and CompletePendingTotals: a pending receipt of another till added.
+  void CompleteLoadedPendingTotals();
+
   std::filesystem::path fFolder;
   platform::FileLock fLock;
+  std::string fTotalsError;
+  std::int32_t fAddedPendingReceipt = 0;
 };
 
 }  // namespace zqrp

@@ -1,5 +1,6 @@
 #include "counters/POSTotal.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -67,6 +68,30 @@ kPOSTotalElements ReadElements(const pugi::xml_node& aRoot, const char* aName) {
   return totals;
 }
 
+constexpr const char* kSequenceReceipts = "SequenceReceipts";
+
+void WriteSequenceReceipts(pugi::xml_node aRoot, const std::vector<kPOSSequenceReceipt>& aItems) {
+  // Absent when empty: files without numbered receipts stay as they always were.
+  if (aItems.empty()) return;
+  pugi::xml_node node = aRoot.append_child(kSequenceReceipts);
+  for (const kPOSSequenceReceipt& item : aItems) {
+    pugi::xml_node sequence = node.append_child("Sequence");
+    krptUtil::AddNode(sequence, "Name", item.fSequenceName);
+    krptUtil::AddNode(sequence, "ReceiptCounter", std::to_string(item.fReceiptCounter));
+  }
+}
+
+// Missing in files of older versions: then none.
+std::vector<kPOSSequenceReceipt> ReadSequenceReceipts(const pugi::xml_node& aRoot) {
+  std::vector<kPOSSequenceReceipt> items;
+  for (const pugi::xml_node sequence : aRoot.child(kSequenceReceipts).children("Sequence")) {
+    const kXmlLookup lookup(sequence);
+    items.push_back({krptUtil::GetNodeValueAsString(lookup, "Name"),
+                     krptUtil::GetNodeValueAsInteger(lookup, "ReceiptCounter")});
+  }
+  return items;
+}
+
 void AddElements(kPOSTotalElements& aTo, const kPOSTotalElements& aFrom) {
   aTo.fSales.Add(aFrom.fSales);
   aTo.fRefunds.Add(aFrom.fRefunds);
@@ -122,6 +147,7 @@ bool kPOSTotal::Load() {
     fGrandTotal.Reset();
     fUpdatedDateTime = DateTime();
     fCreatedDateTime = DateTime::Now();
+    fSequenceReceipts.clear();
   }
   return true;
 }
@@ -143,6 +169,22 @@ bool kPOSTotal::Update(zqReceiptType aType, Currency aAmount, Currency aTaxAmoun
   }
   fUpdatedDateTime = DateTime::Now();
   return true;
+}
+
+std::int32_t kPOSTotal::SequenceReceipt(const std::string& aName) const {
+  for (const kPOSSequenceReceipt& item : fSequenceReceipts) {
+    if (item.fSequenceName == aName) return item.fReceiptCounter;
+  }
+  return 0;
+}
+
+void kPOSTotal::SetSequenceReceipt(const std::string& aName, std::int32_t aCounter) {
+  std::erase_if(fSequenceReceipts,
+                [&](const kPOSSequenceReceipt& aItem) { return aItem.fSequenceName == aName; });
+  fSequenceReceipts.insert(fSequenceReceipts.begin(), {aName, aCounter});
+  if (fSequenceReceipts.size() > kSequenceReceiptsKept) {
+    fSequenceReceipts.resize(kSequenceReceiptsKept);
+  }
 }
 
 bool kPOSTotal::Save() {
@@ -191,6 +233,7 @@ std::string kPOSTotal::ToXml() const {
   krptUtil::AddNode(root, "ZReportNumber", std::to_string(fZReportNumber));
   WriteElements(root, "DailyTotals", fDailyTotal);
   WriteElements(root, "GrandTotals", fGrandTotal);
+  WriteSequenceReceipts(root, fSequenceReceipts);
   return SerializeXmlDocument(document);
 }
 
@@ -210,11 +253,13 @@ void kPOSTotal::FromXml(std::string_view aXml) {
   const std::int32_t zReportNumber = krptUtil::GetNodeValueAsInteger(lookup, "ZReportNumber");
   const kPOSTotalElements daily = ReadElements(root, "DailyTotals");
   const kPOSTotalElements grand = ReadElements(root, "GrandTotals");
+  std::vector<kPOSSequenceReceipt> sequenceReceipts = ReadSequenceReceipts(root);
   fCreatedDateTime = created;
   fUpdatedDateTime = updated;
   fZReportNumber = zReportNumber;
   fDailyTotal = daily;
   fGrandTotal = grand;
+  fSequenceReceipts = std::move(sequenceReceipts);
 }
 
 }  // namespace zqrp

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/Currency.h"
 #include "base/DateTime.h"
@@ -34,6 +35,13 @@ struct kPOSTotalElements {
   void Reset() { *this = kPOSTotalElements(); }
 };
 
+// The last receipt of a numbering sequence that went into a till's totals: with it a receipt whose
+// totals were left pending in the sequence file is added once, never twice.
+struct kPOSSequenceReceipt {
+  std::string fSequenceName;
+  std::int32_t fReceiptCounter = 0;
+};
+
 // The totals of one till of a store since its last day close (daily) and for ever (grand), kept
 // in <folder>/<store>-<till>.VeltoTot; every day close leaves a copy in the journal folder.
 // The file is written whole and atomically. Changes that read, add up and write it back take the
@@ -53,6 +61,13 @@ class kPOSTotal {
   DateTime fUpdatedDateTime;
   kPOSTotalElements fDailyTotal;
   kPOSTotalElements fGrandTotal;
+  // The last receipt added of each numbering sequence, the latest first (at most
+  // kSequenceReceiptsKept).
+  std::vector<kPOSSequenceReceipt> fSequenceReceipts;
+
+  // A pending receipt is looked up only until the till that left it or the next one of its
+  // sequence completes it, so a few recent sequences are enough.
+  static constexpr std::size_t kSequenceReceiptsKept = 16;
 
   const std::filesystem::path& Folder() const { return fFolder; }
   // <folder>/<store>-<till>.VeltoTot
@@ -70,6 +85,10 @@ class kPOSTotal {
   // Adds a receipt: sales and invoices (signs kept) to the daily sales, refunds and voids (as
   // absolute values) to their totals; the update time becomes now. True.
   bool Update(zqReceiptType aType, Currency aAmount, Currency aTaxAmount, Currency aTipAmount);
+  // The counter of the last receipt of sequence aName added to these totals; 0 when none.
+  std::int32_t SequenceReceipt(const std::string& aName) const;
+  // Records receipt aCounter of sequence aName as the last one added (see fSequenceReceipts).
+  void SetSequenceReceipt(const std::string& aName, std::int32_t aCounter);
   // Writes the file (creating the folder). True.
   bool Save();
   // Writes the same document to the journal copy of the current Z-report number. True.

@@ -47,6 +47,7 @@ void kFiscalPrinter_GENERIC::AbandonFiscalReceipt() {
 void kFiscalPrinter_GENERIC::AllocateReceiptNumber(kReceipt& aReceipt) {
   fPOSSequence->Init(fNumberingSequence, aReceipt.StoreCode, aReceipt.TillCode);
   fPOSSequence->Allocate();
+  LogAddedPendingTotals();
   aReceipt.ReceiptNumber = fPOSSequence->fCurrentReceiptNo;
   aReceipt.ReceiptDateTime = fPOSSequence->fCurrentReceiptDateTime;
 }
@@ -524,8 +525,13 @@ void kFiscalPrinter_GENERIC::CompleteNumbering(const kReceipt& aReceipt, bool aP
   Currency tip = aReceipt.TipAmount;
   if (!fNumberingSequence.Empty()) {
     if (aPrinted) {
-      fPOSSequence->Commit(aReceipt.StoreCode, aReceipt.TillCode, aReceipt.OperatorCode,
-                           aReceipt.ReceiptType, amount, tax, tip);
+      // Totals that cannot be written stay in the sequence file for the next till to add: the
+      // receipt is printed and numbered, so the call succeeds.
+      if (!fPOSSequence->Commit(aReceipt.StoreCode, aReceipt.TillCode, aReceipt.OperatorCode,
+                                aReceipt.ReceiptType, amount, tax, tip)) {
+        fIOHandler->Debug(let_error, "Totals of receipt " + aReceipt.ReceiptNumber +
+                                         " left pending: " + fPOSSequence->TotalsError());
+      }
     } else {
       fPOSSequence->Deallocate();
     }
@@ -537,10 +543,20 @@ void kFiscalPrinter_GENERIC::CompleteNumbering(const kReceipt& aReceipt, bool aP
     tax = CurrencyNegate(tax);
     tip = CurrencyNegate(tip);
   }
+  // Without a numbering sequence there is no file to keep the receipt in for later: the call
+  // fails rather than report success with the receipt missing from the totals.
   if (!fPOSSequence->UpdateTotals(aReceipt.StoreCode, aReceipt.TillCode, aReceipt.OperatorCode,
                                   aReceipt.ReceiptType, amount, tax, tip)) {
-    fIOHandler->Debug(let_error, "Totals of store [" + aReceipt.StoreCode + "] till [" +
-                                     aReceipt.TillCode + "] could not be updated");
+    throw Exception("Receipt " + aReceipt.ReceiptNumber +
+                    " was printed, but the totals of store [" + aReceipt.StoreCode + "] till [" +
+                    aReceipt.TillCode + "] could not be updated: " + fPOSSequence->TotalsError());
+  }
+}
+
+void kFiscalPrinter_GENERIC::LogAddedPendingTotals() {
+  if (const std::int32_t pending = fPOSSequence->AddedPendingReceipt(); pending != 0) {
+    fIOHandler->Debug(let_info, "Numbering: totals of receipt " + std::to_string(pending) +
+                                    ", left pending by a till that stopped, added");
   }
 }
 

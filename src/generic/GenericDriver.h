@@ -235,6 +235,8 @@ class kFiscalPrinter_GENERIC : public kFiscalPrinterDevice, private kTemplateHos
   bool PrintAdjustment(std::string_view aVariant, const Line& aLine, Adjustment aKind);
   // Numbering and totals once the receipt is printed (aPrinted) or not.
   void CompleteNumbering(const kReceipt& aReceipt, bool aPrinted);
+  // Logs the receipt a stopped till left pending whose totals the sequence just added, if any.
+  void LogAddedPendingTotals();
   // The e-mail copy of the receipt.
   void QueueMailReceipt(const kReceipt& aReceipt);
 

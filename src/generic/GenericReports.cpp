@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Exception.h"
 #include "base/TextFunctions.h"
 #include "generic/GenericDriver.h"
 #include "layout/Pictures.h"
@@ -87,7 +88,13 @@ bool kFiscalPrinter_GENERIC::PrintZReport(kZReport& aReport) {
     fCounters.ZReportNumber = totals->fZReportNumber + 1;
     fCounters.ZReportDateTime = DateTime::Now();
   }
-  return fPOSSequence->DayClose(aReport.StoreCode, aReport.TillCode);
+  // A day left open must not look closed: its receipts would be counted again by the next one.
+  if (!fPOSSequence->DayClose(aReport.StoreCode, aReport.TillCode)) {
+    throw Exception("The Z report was printed, but the day of store [" + aReport.StoreCode +
+                    "] till [" + aReport.TillCode +
+                    "] could not be closed: " + fPOSSequence->TotalsError());
+  }
+  return true;
 }
 
 bool kFiscalPrinter_GENERIC::PrintCounterReport(const std::string& aLetter,
@@ -97,7 +104,10 @@ bool kFiscalPrinter_GENERIC::PrintCounterReport(const std::string& aLetter,
   if (fNumberingSequence.Empty() && !fLocalXZReport) return false;
   if (aStore.empty() || aTill.empty()) return false;
 
+  // The till's sequence, so that a receipt a stopped till left pending is added first.
+  if (!fNumberingSequence.Empty()) fPOSSequence->Init(fNumberingSequence, aStore, aTill);
   const auto totals = fPOSSequence->GetTotals(aStore, aTill, "");
+  LogAddedPendingTotals();
   const kPOSTotalElements& day = totals->fDailyTotal;
 
   kNFReceipt document;

@@ -1,10 +1,14 @@
 #include "platform/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <system_error>
 
 #include "base/Exception.h"
@@ -51,6 +55,15 @@ int WriteAll(int aFd, std::string_view aContents) {
   return 0;
 }
 
+// 64 random bits; the clock's when the system has none to give.
+std::uint64_t RandomTag() {
+  std::uint64_t tag = 0;
+  if (::getrandom(&tag, sizeof tag, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof tag)) {
+    tag = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }
+  return tag;
+}
+
 int SyncFolder(const std::filesystem::path& aFolder) {
   Descriptor folder(::open(aFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() < 0) return errno;
@@ -65,9 +78,14 @@ bool PlaceFile(const std::filesystem::path& aPath, std::string_view aContents, b
   static std::atomic<unsigned> sequence{0};
   std::filesystem::path folder = aPath.parent_path();
   if (folder.empty()) folder = ".";
-  // A name no other writer uses: this process and a number of its own.
+  // A name no other writer uses: this process, a number of its own and random bits. A process
+  // killed while it writes leaves its temporary file behind, and its process id comes back with
+  // another process: that one must not find the name taken.
+  char tag[17];
+  std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(RandomTag()));
   std::filesystem::path temporary = aPath;
-  temporary += "." + std::to_string(::getpid()) + "." + std::to_string(++sequence) + ".tmp";
+  temporary +=
+      "." + std::to_string(::getpid()) + "." + std::to_string(++sequence) + "." + tag + ".tmp";
 
   Descriptor file(
       ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC, 0666));

@@ -20,46 +20,21 @@
 #include "Library.h"
 #include "LoopbackListener.h"
 #include "RecordingPrinter.h"
+#include "ShellCommand.h"
 #include "TlsFront.h"
 
 namespace zqrp_abi {
 namespace {
 
 namespace fs = std::filesystem;
+using zqrp::test::CommandResult;
 using zqrp::test::EReceiptServer;
+using zqrp::test::Quoted;
 using zqrp::test::RecordingPrinter;
+using zqrp::test::RunCommand;
 
 void WriteText(const fs::path& aPath, const std::string& aText) {
   std::ofstream(aPath, std::ios::binary | std::ios::trunc) << aText;
-}
-
-std::string Quoted(const std::string& aText) {
-  std::string quoted = "'";
-  for (const char c : aText) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
-struct CommandResult {
-  int status = -1;
-  std::string output;
-};
-
-CommandResult RunCommand(const std::string& aCommand) {
-  CommandResult result;
-  FILE* pipe = popen(aCommand.c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  std::size_t count;
-  while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, count);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
 }
 
 std::string Today(const char* aFormat) {

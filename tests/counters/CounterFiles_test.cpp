@@ -81,6 +81,22 @@ TEST_F(CounterFilesTest, AtomicWriteReplacesTheWholeFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(fDir), fs::directory_iterator()), 1);
 }
 
+TEST_F(CounterFilesTest, TemporaryFilesOfKilledWritersDoNotBlockTheirProcessIdsNextOwner) {
+  // What writers killed before renaming left behind, with this process's id (process ids come
+  // back) and the numbers a process gives its first writes.
+  const fs::path path = fDir / "a.VeltoSeq";
+  for (int number = 1; number <= 100; ++number) {
+    std::ofstream(
+        fDir / ("a.VeltoSeq." + std::to_string(::getpid()) + "." + std::to_string(number) + ".tmp"))
+        << "<POSSequence>";
+  }
+  for (int write = 0; write < 20; ++write) {
+    platform::WriteFileAtomically(path, "version " + std::to_string(write));
+  }
+  EXPECT_EQ(platform::ReadWholeFile(path), "version 19");
+  EXPECT_EQ(std::distance(fs::directory_iterator(fDir), fs::directory_iterator()), 101);
+}
+
 TEST_F(CounterFilesTest, FailedWritesKeepTheOldFile) {
   const fs::path path = fDir / "a.VeltoTot";
   platform::WriteFileAtomically(path, "old");

@@ -117,9 +117,10 @@ TEST_F(CountersProcessesTest, LockOfAKilledTillIsFreeAtOnce) {
 
   ASSERT_EQ(kill(worker, SIGKILL), 0);
   EXPECT_EQ(WaitWorker(worker), -1);
-  const auto start = Clock::now();
+  // Taken without waiting: the lock went with the process.
+  EXPECT_TRUE(probe.TryLock(sequence.GetLockFileName()));
+  probe.Unlock();
   ASSERT_TRUE(sequence.Allocate());
-  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 3.0);
   // The killed till never committed its number.
   EXPECT_EQ(sequence.fCurrentReceiptCounter, 1);
 }

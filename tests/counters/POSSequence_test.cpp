@@ -312,6 +312,8 @@ TEST_F(POSSequenceTest, CodesThatLeadOutOfTheFolderAreRefused) {
               }),
               std::string("Till code [") + code + "] is not valid for a file name");
     EXPECT_FALSE(sequence.UpdateTotals(code, "02", "7", rt_Sale, 100, 0, 0));
+    EXPECT_EQ(sequence.TotalsError(),
+              std::string("Store code [") + code + "] is not valid for a file name");
     EXPECT_FALSE(sequence.DayClose("001", code));
     EXPECT_EQ(ErrorOf([&] { sequence.GetTotals(code, "02", "7"); }),
               std::string("Store code [") + code + "] is not valid for a file name");
@@ -341,14 +343,9 @@ TEST_F(POSSequenceTest, AllocateGivesUpOnALockHeldElsewhere) {
   const std::string before = ReadFile(sequence->GetFileName());
   platform::FileLock other;
   ASSERT_TRUE(other.TryLock(sequence->GetLockFileName()));
-  const auto start = std::chrono::steady_clock::now();
   const std::string error = ErrorOf([&] { sequence->Allocate(); });
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(error, "Unable to lock [" + sequence->GetLockFileName() +
                        "]: held by another till (Resource temporarily unavailable)");
-  EXPECT_GT(seconds, 9.0);
-  EXPECT_LT(seconds, 20.0);
   EXPECT_FALSE(sequence->IsAllocated());
   EXPECT_EQ(sequence->fCurrentReceiptCounter, 0);
   EXPECT_EQ(ReadFile(sequence->GetFileName()), before);

@@ -1,14 +1,18 @@
-// A till for the e-mail tests, in a process of its own so that its settings (queue folder, CA
-// file, current folder) are its own: it loads the library as a POS application does and runs its
-// steps in order.
+// A till in a process of its own, for the tests whose settings are per process (the e-mail
+// queue folder, CA file and current folder; the largest file the process may write): it loads
+// the library as a POS application does and runs its steps in order.
 //
 //   zqrp_mail_worker LIBRARY STEP...
 //     EXPORT=FILE  calls the export with the file's text, "@HANDLE@" replaced by the handle of
 //                  the last OPEN; prints "== EXPORT <status>", the result and the error text
 //     drain=MS     waits until the queue's ToSend folder holds no receipt, at most MS ms
 //     sleep=MS     waits MS ms
+//     fsize=BYTES  from now on no file of this process may grow beyond BYTES, as on a full disk:
+//                  a write past it fails with EFBIG (SIGXFSZ is ignored); "fsize=none" lifts it
 // Exits with 0 when every call answered 0.
 #include <dlfcn.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -71,6 +75,17 @@ int main(int argc, char** argv) {
     const auto equals = step.find('=');
     const std::string name = step.substr(0, equals);
     const std::string value = step.substr(equals + 1);
+    if (name == "fsize") {
+      rlimit limit{};
+      getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = value == "none" ? limit.rlim_max : std::stoul(value);
+      signal(SIGXFSZ, SIG_IGN);
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        std::cerr << "cannot limit the file size\n";
+        return 2;
+      }
+      continue;
+    }
     if (name == "drain" || name == "sleep") {
       const auto until =
           std::chrono::steady_clock::now() + std::chrono::milliseconds(std::stoi(value));
