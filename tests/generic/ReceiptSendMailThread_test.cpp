@@ -197,8 +197,11 @@ TEST_F(MailSender, ReceiptsThatCanNeverBeSentMoveAside) {
 TEST_F(MailSender, NetworkFailuresNeverMoveAReceipt) {
   EReceiptServer server({500, 500, 500, 500, 500, 500, 500});
   const std::string name = Queue("1");
-  kReceiptSendMailThread sender(fFolders, server.Url(), FastTiming());
-  ASSERT_TRUE(server.WaitForAccepted(1));
+  {
+    // Stopped before the files are looked at: the move follows the accepted post.
+    kReceiptSendMailThread sender(fFolders, server.Url(), FastTiming());
+    ASSERT_TRUE(server.WaitForAccepted(1));
+  }
   EXPECT_EQ(server.Posts().size(), 8u);
   EXPECT_FALSE(fs::exists(fFolders.fFailed));
   EXPECT_TRUE(fs::exists(SentFolder() / (name + ".rcpt")));
