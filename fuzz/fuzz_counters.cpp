@@ -1,5 +1,6 @@
-// The files tills share: a numbering sequence file as a till reads it, and a totals file read,
-// written back and read again (the second writing equals the first).
+// The files tills share: a numbering sequence file as a till takes a number from it (adding the
+// totals of a receipt it names as pending), and a totals file read, written back and read again
+// (the second writing equals the first).
 #include <unistd.h>
 
 #include <cstdlib>
@@ -23,15 +24,22 @@ std::filesystem::path Folder() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSize) {
   using namespace zqrp;
-  static const std::unique_ptr<kPOSSequence> sequence = [] {
-    auto made = std::make_unique<kPOSSequence>(Folder());
-    made->Init({cr_Store, cr_Till}, "001", "02");
-    return made;
-  }();
+  static std::unique_ptr<kPOSSequence> sequence;
+  static int runs = 0;
+  // Pending totals name tills of their own: the folder starts again now and then.
+  if (runs++ % 1000 == 0) {
+    sequence.reset();
+    std::filesystem::remove_all(Folder());
+    sequence = std::make_unique<kPOSSequence>(Folder());
+    sequence->Init({cr_Store, cr_Till}, "001", "02");
+  }
   const std::string_view text = fuzz::Text(aData, aSize);
   std::ofstream(sequence->GetFileName(), std::ios::binary | std::ios::trunc)
       .write(text.data(), static_cast<std::streamsize>(text.size()));
-  fuzz::Answer([&] { sequence->LoadSequence(); });
+  fuzz::Answer([&] {
+    sequence->Allocate();
+    sequence->Deallocate();
+  });
 
   fuzz::Answer([&] {
     kPOSTotal first("001", "02", Folder());
