@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/CodePage.h"
+#include "printer/ByteDecoder.h"
 
 namespace zqrp::printer {
 
@@ -24,9 +25,9 @@ std::string Hex(unsigned char aByte) {
   return text;
 }
 
-class Decoder {
+class Decoder : ByteDecoder {
  public:
-  explicit Decoder(std::string_view aBytes) : fBytes(aBytes) {}
+  explicit Decoder(std::string_view aBytes) : ByteDecoder(aBytes) {}
 
   std::vector<PaperItem> Run() {
     fPlain = fBytes.find_first_of("\x1b\x1d") == std::string_view::npos;
@@ -69,31 +70,6 @@ class Decoder {
       fLineAlign = fAlign;
     }
     fLine += static_cast<char>(byte);
-  }
-
-  // Answers whether aCount more bytes are there; notes a truncated command otherwise.
-  bool Need(std::size_t aCount, const std::string& aCommand) {
-    if (fPos + aCount <= fBytes.size()) return true;
-    Note("truncated " + aCommand);
-    fPos = fBytes.size();
-    return false;
-  }
-  unsigned char Next() { return static_cast<unsigned char>(fBytes[fPos++]); }
-
-  void Add(PaperItem aItem) {
-    aItem.align = fAlign;
-    fItems.push_back(std::move(aItem));
-  }
-  void Note(std::string aText) {
-    PaperItem item;
-    item.kind = PaperItem::Kind::kNote;
-    item.text = std::move(aText);
-    Add(std::move(item));
-  }
-  void Event(PaperItem::Kind aKind) {
-    PaperItem item;
-    item.kind = aKind;
-    Add(std::move(item));
   }
 
   void EndLine() {
@@ -387,14 +363,10 @@ class Decoder {
     Add(std::move(item));
   }
 
-  std::string_view fBytes;
-  std::size_t fPos = 0;
   bool fPlain = false;
-  std::vector<PaperItem> fItems;
   std::string fLine;  // bytes waiting for the line feed
   PaperStyle fStyle;
   PaperStyle fLineStyle;  // as at the first character of the line
-  PaperAlign fAlign = PaperAlign::kLeft;
   PaperAlign fLineAlign = PaperAlign::kLeft;
   int fSpacing = kDefaultSpacing;
   int fModuleSize = 3;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/CodePage.h"
+#include "printer/ByteDecoder.h"
 
 namespace zqrp::printer {
 
@@ -28,9 +29,9 @@ std::string Hex(unsigned char aByte) {
   return text;
 }
 
-class Decoder {
+class Decoder : ByteDecoder {
  public:
-  explicit Decoder(std::string_view aBytes) : fBytes(aBytes) {}
+  explicit Decoder(std::string_view aBytes) : ByteDecoder(aBytes) {}
 
   std::vector<PaperItem> Run() {
     const bool plain = fBytes.find_first_of("\x1b\x1d") == std::string_view::npos;
@@ -73,15 +74,6 @@ class Decoder {
     ++fCells;
   }
 
-  // Answers whether aCount more bytes are there; notes a truncated command otherwise.
-  bool Need(std::size_t aCount, const std::string& aCommand) {
-    if (fPos + aCount <= fBytes.size()) return true;
-    Note("truncated " + aCommand);
-    fPos = fBytes.size();
-    return false;
-  }
-  unsigned char Next() { return static_cast<unsigned char>(fBytes[fPos++]); }
-
   // The bytes up to the next NUL, which is passed over; nothing when there is none.
   std::optional<std::string> Terminated(const std::string& aCommand) {
     const std::size_t end = fBytes.find('\0', fPos);
@@ -93,22 +85,6 @@ class Decoder {
     std::string data(fBytes.substr(fPos, end - fPos));
     fPos = end + 1;
     return data;
-  }
-
-  void Add(PaperItem aItem) {
-    aItem.align = fAlign;
-    fItems.push_back(std::move(aItem));
-  }
-  void Note(std::string aText) {
-    PaperItem item;
-    item.kind = PaperItem::Kind::kNote;
-    item.text = std::move(aText);
-    Add(std::move(item));
-  }
-  void Event(PaperItem::Kind aKind) {
-    PaperItem item;
-    item.kind = aKind;
-    Add(std::move(item));
   }
 
   // The characters of the line so far in UTF-8: those taken before a change of code table are
@@ -363,15 +339,11 @@ class Decoder {
     Add(std::move(item));
   }
 
-  std::string_view fBytes;
-  std::size_t fPos = 0;
-  std::vector<PaperItem> fItems;
   std::string fLineText;   // UTF-8 of the line's characters taken in an earlier code table
   std::string fLineBytes;  // the line's characters since, in fCodePage
   int fCells = 0;          // the characters of the line
   PaperStyle fStyle;
   PaperStyle fLineStyle;  // as at the first character of the line
-  PaperAlign fAlign = PaperAlign::kLeft;
   PaperAlign fLineAlign = PaperAlign::kLeft;
   int fSpacing = kDefaultLineSpacing;
   int fModuleSize = 3;
