@@ -55,6 +55,23 @@ void kIOHandler::WriteLog(tZQ_MessageType aEntryType, std::string_view aTitle,
   fLogger->Write(aEntryType, line);
 }
 
+void kIOHandler::LogWaitingFor(const std::vector<unsigned char>& aChars) {
+  std::string line = "Waiting for:";
+  std::string hex;
+  char code[4];
+  for (std::size_t i = 0; i < aChars.size(); ++i) {
+    if (i > 0) {
+      line += ',';
+      hex += ',';
+    }
+    platform::AppendUtf8(line, aChars[i]);
+    std::snprintf(code, sizeof code, "%02x", aChars[i]);
+    hex += code;
+  }
+  if (fHexLog) line.append(" [").append(hex).append("]");
+  Debug(let_info, line);
+}
+
 void kIOHandler::Debug(tZQ_MessageType aEntryType, std::string_view aMessage) {
   if (fLogger) fLogger->Write(aEntryType, aMessage);
 }

@@ -43,6 +43,9 @@ class kIOHandler {
   // aTitle + ":" + aMessage, with the hexadecimal form of aMessage when HexLog is on.
   void WriteLog(tZQ_MessageType aEntryType, std::string_view aTitle, std::string_view aMessage);
   void Debug(tZQ_MessageType aEntryType, std::string_view aMessage);
+  // Logs "Waiting for:" and the characters a read waits for, separated by commas (with their
+  // hexadecimal codes when HexLog is on).
+  void LogWaitingFor(const std::vector<unsigned char>& aChars);
   void SetCustomError(std::int32_t aErrorCode, const std::string& aErrorMessage);
   void ResetCustomError();
   std::string GetLogFileName() const;

@@ -194,21 +194,4 @@ std::string kIOHandler_Serial::DecodeError(std::int32_t /*aErrorCode*/) {
 
 void kIOHandler_Serial::SetParameter(const std::string& /*aName*/, const std::string& /*aValue*/) {}
 
-void kIOHandler_Serial::LogWaitingFor(const std::vector<unsigned char>& aChars) {
-  std::string line = "Waiting for:";
-  std::string hex;
-  char code[4];
-  for (std::size_t i = 0; i < aChars.size(); ++i) {
-    if (i > 0) {
-      line += ',';
-      hex += ',';
-    }
-    platform::AppendUtf8(line, aChars[i]);
-    std::snprintf(code, sizeof code, "%02x", aChars[i]);
-    hex += code;
-  }
-  if (fHexLog) line.append(" [").append(hex).append("]");
-  Debug(let_info, line);
-}
-
 }  // namespace zqrp

@@ -49,7 +49,6 @@ class kIOHandler_Serial : public kIOHandler {
   // The next byte within the read that started at aStart; false once the read time-out has
   // passed.
   bool NextByte(std::chrono::steady_clock::time_point aStart, unsigned char& aByte);
-  void LogWaitingFor(const std::vector<unsigned char>& aChars);
   bool Send(std::string_view aBytes);
 
   std::unique_ptr<platform::TComPort> fComPort;

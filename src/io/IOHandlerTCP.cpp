@@ -232,23 +232,6 @@ kIOHandler_TCP::UpToEnd kIOHandler_TCP::CollectUpTo(const std::vector<unsigned c
   return UpToEnd::kTimeout;
 }
 
-void kIOHandler_TCP::LogWaitingFor(const std::vector<unsigned char>& aChars) {
-  std::string line = "Waiting for:";
-  std::string hex;
-  char code[4];
-  for (std::size_t i = 0; i < aChars.size(); ++i) {
-    if (i > 0) {
-      line += ',';
-      hex += ',';
-    }
-    platform::AppendUtf8(line, aChars[i]);
-    std::snprintf(code, sizeof code, "%02x", aChars[i]);
-    hex += code;
-  }
-  if (fHexLog) line.append(" [").append(hex).append("]");
-  Debug(let_info, line);
-}
-
 bool kIOHandler_TCP::NextByte(Clock::time_point aDeadline, unsigned char& aByte) {
   const auto result = fClient.ReadByteUntil(aDeadline);
   if (result.status == ReadStatus::kClosed) {

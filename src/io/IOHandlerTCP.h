@@ -58,7 +58,6 @@ class kIOHandler_TCP : public kIOHandler {
   bool CollectUntilClosed(std::string& aBytes);
   // Collects bytes up to and including one of aChars; the caller handles exceptions.
   UpToEnd CollectUpTo(const std::vector<unsigned char>& aChars, std::string& aBytes);
-  void LogWaitingFor(const std::vector<unsigned char>& aChars);
   // A byte within aDeadline; false on time-out, raises when the peer has closed the connection.
   bool NextByte(platform::TcpClient::Clock::time_point aDeadline, unsigned char& aByte);
   void LogWrite(std::string_view aBytes);
