@@ -1,6 +1,5 @@
 #include "io/IOHandlerSpool.h"
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "CupsServer.h"
+#include "PngPicture.h"
 #include "TestSupport.h"
 #include "base/Exception.h"
 #include "platform/MonoBitmap.h"
@@ -61,36 +61,6 @@ PngSize SizeOfPng(const std::string& aPng) {
     return {};
   }
   return {BigEndian(aPng, 16), BigEndian(aPng, 20)};
-}
-
-// The pixels of a PNG file, read back with cairo.
-MonoBitmap DecodePng(const std::string& aPng) {
-  struct Reader {
-    const std::string* data;
-    std::size_t at = 0;
-  } reader{&aPng};
-  cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(
-      [](void* aClosure, unsigned char* aOut, unsigned int aLength) {
-        auto* r = static_cast<Reader*>(aClosure);
-        if (r->at + aLength > r->data->size()) return CAIRO_STATUS_READ_ERROR;
-        std::memcpy(aOut, r->data->data() + r->at, aLength);
-        r->at += aLength;
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &reader);
-  EXPECT_EQ(cairo_surface_status(surface), CAIRO_STATUS_SUCCESS);
-  const int width = cairo_image_surface_get_width(surface);
-  const int height = cairo_image_surface_get_height(surface);
-  MonoBitmap result(width, height);
-  cairo_surface_flush(surface);
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  for (int y = 0; y < height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
-    for (int x = 0; x < width; ++x) result.Set(x, y, (row[x] & 0xFFFFFF) == 0);
-  }
-  cairo_surface_destroy(surface);
-  return result;
 }
 
 // The smallest rectangle holding every black pixel.
@@ -321,7 +291,7 @@ TEST_F(IOHandlerSpoolCups, APageOnA203DpiQueueIsScaledAndCentredOnThePrintableAr
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(SizeOfPng(jobs[0]), (PngSize{812, 1624}));
   // 203/300 of 944 x 600 is 638 x 406, centred: (812 - 638) / 2 and (1624 - 406) / 2.
-  const MonoBitmap picture = DecodePng(jobs[0]);
+  const MonoBitmap picture = test::ReadPngPicture(jobs[0]);
   EXPECT_EQ(BlackBounds(picture), (zqSpoolPlacement{87, 609, 638, 406}));
   MonoBitmap expected(812, 1624);
   expected.Paste(page.Scaled(638, 406), 87, 609);

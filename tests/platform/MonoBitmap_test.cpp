@@ -1,44 +1,14 @@
 #include "platform/MonoBitmap.h"
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "PngPicture.h"
 #include "TestSupport.h"
 
 namespace zqrp::platform {
 namespace {
-
-// The pixels of a PNG read back with cairo, as a picture.
-MonoBitmap ReadPng(const std::vector<std::uint8_t>& aPng) {
-  struct Reader {
-    const std::vector<std::uint8_t>* data;
-    std::size_t at = 0;
-  } reader{&aPng};
-  cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(
-      [](void* aClosure, unsigned char* aOut, unsigned int aLength) {
-        auto* r = static_cast<Reader*>(aClosure);
-        if (r->at + aLength > r->data->size()) return CAIRO_STATUS_READ_ERROR;
-        std::memcpy(aOut, r->data->data() + r->at, aLength);
-        r->at += aLength;
-        return CAIRO_STATUS_SUCCESS;
-      },
-      &reader);
-  EXPECT_EQ(cairo_surface_status(surface), CAIRO_STATUS_SUCCESS);
-  const int width = cairo_image_surface_get_width(surface);
-  const int height = cairo_image_surface_get_height(surface);
-  MonoBitmap result(width, height);
-  cairo_surface_flush(surface);
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  for (int y = 0; y < height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
-    for (int x = 0; x < width; ++x) result.Set(x, y, (row[x] & 0xFFFFFF) == 0);
-  }
-  cairo_surface_destroy(surface);
-  return result;
-}
 
 MonoBitmap Pattern(int aWidth, int aHeight) {
   MonoBitmap picture(aWidth, aHeight);
@@ -118,7 +88,9 @@ TEST(MonoBitmap, BitmapsAndPng) {
             (std::vector<std::uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
   EXPECT_EQ(png[24], 1);  // bit depth
   EXPECT_EQ(png[25], 0);  // colour type: grey
-  EXPECT_TRUE(Same(ReadPng(png), source));
+  EXPECT_TRUE(Same(
+      test::ReadPngPicture(std::string_view(reinterpret_cast<const char*>(png.data()), png.size())),
+      source));
   EXPECT_EQ(test::ErrorOf([] { MonoBitmap().ToPng(); }),
             "Cannot make a PNG of a picture without pixels");
 }
