@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "base/Exception.h"
+#include "platform/FileDescriptor.h"
 
 namespace zqrp::platform {
 
@@ -21,27 +22,6 @@ namespace {
   throw Exception(std::string("Unable to ") + aWhat + " [" + aPath.string() +
                   "]: " + std::system_category().message(aError));
 }
-
-// Closes a descriptor when it goes out of scope.
-class Descriptor {
- public:
-  explicit Descriptor(int aFd) : fFd(aFd) {}
-  ~Descriptor() {
-    if (fFd >= 0) ::close(fFd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fFd; }
-  // Closes now; the error of close, 0 when none.
-  int Close() {
-    const int result = ::close(fFd);
-    fFd = -1;
-    return result == 0 ? 0 : errno;
-  }
-
- private:
-  int fFd;
-};
 
 int WriteAll(int aFd, std::string_view aContents) {
   while (!aContents.empty()) {
@@ -65,7 +45,7 @@ std::uint64_t RandomTag() {
 }
 
 int SyncFolder(const std::filesystem::path& aFolder) {
-  Descriptor folder(::open(aFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor folder(::open(aFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() < 0) return errno;
   return ::fsync(folder.get()) == 0 ? 0 : errno;
 }
@@ -87,7 +67,7 @@ bool PlaceFile(const std::filesystem::path& aPath, std::string_view aContents, b
   temporary +=
       "." + std::to_string(::getpid()) + "." + std::to_string(++sequence) + "." + tag + ".tmp";
 
-  Descriptor file(
+  FileDescriptor file(
       ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC, 0666));
   if (file.get() < 0) Fail("write", aPath, errno);
   int error = WriteAll(file.get(), aContents);
@@ -132,7 +112,7 @@ bool WriteNewFileAtomically(const std::filesystem::path& aPath, std::string_view
 }
 
 std::string ReadWholeFile(const std::filesystem::path& aPath) {
-  Descriptor file(::open(aPath.c_str(), O_RDONLY | O_CLOEXEC));
+  FileDescriptor file(::open(aPath.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) Fail("read", aPath, errno);
   std::string contents;
   char buffer[16384];

@@ -17,6 +17,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/FileDescriptor.h"
+
 namespace zqrp::platform {
 
 namespace {
@@ -27,21 +29,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::int64_t kIntervalTimeoutMs = 100;
 // A speed the driver rounds by more than this share (in thousandths) is refused.
 constexpr std::uint64_t kSpeedTolerancePerMille = 20;
-
-// Owns a descriptor until it is released to the port.
-class Descriptor {
- public:
-  explicit Descriptor(int aFd) : fFd(aFd) {}
-  ~Descriptor() {
-    if (fFd >= 0) ::close(fFd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Release() { return std::exchange(fFd, -1); }
-
- private:
-  int fFd;
-};
 
 std::int64_t MillisecondsLeft(Clock::time_point aDeadline) {
   const auto left =
@@ -214,7 +201,7 @@ void TComPort::Open() {
     }
     throw cannotOpen(error);
   }
-  Descriptor port(fd);
+  FileDescriptor port(fd);
   if (fComNumber != 0 && IsUnknownUart(fd)) throw notValid();
   // The lock excludes every other holder, this process and the super-user included (TIOCEXCL
   // alone does not stop the super-user); both report the port as busy.
