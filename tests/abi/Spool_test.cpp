@@ -14,6 +14,7 @@
 
 #include "CupsServer.h"
 #include "Library.h"
+#include "ShellCommand.h"
 
 namespace zqrp_abi {
 namespace {
@@ -22,21 +23,11 @@ namespace fs = std::filesystem;
 using zqrp::test::CupsServer;
 using zqrp::test::JobListener;
 
-struct CommandRun {
-  int status = -1;
-  std::string output;
-};
+using CommandRun = zqrp::test::CommandResult;
 
+// Runs a shell command with its error output joined to its output.
 CommandRun RunCommand(const std::string& aCommand) {
-  CommandRun run;
-  FILE* pipe = popen((aCommand + " 2>&1").c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return zqrp::test::RunCommand(aCommand + " 2>&1");
 }
 
 // The width and height of a PNG file, "WxH".

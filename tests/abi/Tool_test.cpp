@@ -6,27 +6,15 @@
 #include <string>
 
 #include "Library.h"
+#include "ShellCommand.h"
 
 namespace {
 
 using zqrp_abi::ReadFileBytes;
 
-struct ToolRun {
-  int exitCode;
-  std::string output;
-};
-
-ToolRun RunTool(const std::string& aArguments) {
-  const std::string command = std::string("'") + ZQRP_ZQRP_PATH + "' " + aArguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ToolRun run{-1, {}};
-  if (!pipe) return run;
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+// Runs the zqrp command with aArguments; its status and its output with its error output.
+zqrp::test::CommandResult RunTool(const std::string& aArguments) {
+  return zqrp::test::RunCommand(std::string("'") + ZQRP_ZQRP_PATH + "' " + aArguments + " 2>&1");
 }
 
 TEST(ZqrpTool, CallsRunInOrderAndTheLastStatusDecides) {
@@ -34,38 +22,41 @@ TEST(ZqrpTool, CallsRunInOrderAndTheLastStatusDecides) {
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "name.txt") << "X\n";
   std::ofstream(dir / "status.xml") << "<r><Handle>{{HANDLE}}</Handle></r>";
-  const ToolRun failing = RunTool("call VERSION '" + (dir / "name.txt").string() + "' GETSTATUS '" +
-                                  (dir / "status.xml").string() + "'");
-  EXPECT_EQ(failing.exitCode, 1);
+  const zqrp::test::CommandResult failing =
+      RunTool("call VERSION '" + (dir / "name.txt").string() + "' GETSTATUS '" +
+              (dir / "status.xml").string() + "'");
+  EXPECT_EQ(failing.status, 1);
   EXPECT_NE(failing.output.find("== VERSION: status 0"), std::string::npos);
   EXPECT_NE(failing.output.find("== GETSTATUS: status -1"), std::string::npos);
   EXPECT_NE(failing.output.find("-- error: Fiscal Printer has not previously opened"),
             std::string::npos);
   EXPECT_LT(failing.output.find("VERSION"), failing.output.find("GETSTATUS"));
 
-  const ToolRun passing = RunTool("call GETSTATUS '" + (dir / "status.xml").string() +
-                                  "' VERSION '" + (dir / "name.txt").string() + "'");
-  EXPECT_EQ(passing.exitCode, 0);
+  const zqrp::test::CommandResult passing =
+      RunTool("call GETSTATUS '" + (dir / "status.xml").string() + "' VERSION '" +
+              (dir / "name.txt").string() + "'");
+  EXPECT_EQ(passing.status, 0);
 
-  const ToolRun stdinRun = RunTool("call GETSTATUS - < '" + (dir / "status.xml").string() + "'");
-  EXPECT_EQ(stdinRun.exitCode, 1);
+  const zqrp::test::CommandResult stdinRun =
+      RunTool("call GETSTATUS - < '" + (dir / "status.xml").string() + "'");
+  EXPECT_EQ(stdinRun.status, 1);
   EXPECT_NE(stdinRun.output.find("<DayOpened>False</DayOpened>"), std::string::npos);
   std::filesystem::remove_all(dir);
 }
 
 TEST(ZqrpTool, HelpAndUsageErrors) {
-  const ToolRun help = RunTool("--help");
-  EXPECT_EQ(help.exitCode, 0);
+  const zqrp::test::CommandResult help = RunTool("--help");
+  EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("zqrp call EXPORT FILE"), std::string::npos);
   EXPECT_NE(help.output.find("zqrp --version"), std::string::npos);
-  EXPECT_EQ(RunTool("call").exitCode, 2);
-  EXPECT_EQ(RunTool("call OPEN").exitCode, 2);
-  EXPECT_EQ(RunTool("call OPEN /no/such/file.xml").exitCode, 2);
+  EXPECT_EQ(RunTool("call").status, 2);
+  EXPECT_EQ(RunTool("call OPEN").status, 2);
+  EXPECT_EQ(RunTool("call OPEN /no/such/file.xml").status, 2);
 }
 
 TEST(ZqrpTool, VersionIsTheLibrarysVersionText) {
-  const ToolRun version = RunTool("--version");
-  EXPECT_EQ(version.exitCode, 0);
+  const zqrp::test::CommandResult version = RunTool("--version");
+  EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.output, zqrp_abi::ExpectedVersionText() + "\n");
 }
 
@@ -93,9 +84,9 @@ TEST(ZqrpTool, RenderDrawsAReceiptWithoutAPrinter) {
   const std::string receipt = std::string(ZQRP_SOURCE_DIR) + "/samples/demo-receipt.xml";
   const std::string nf = std::string(ZQRP_SOURCE_DIR) + "/samples/demo-nfreceipt.xml";
 
-  const ToolRun image =
+  const zqrp::test::CommandResult image =
       RunTool("render PRINTFR '" + receipt + "' --out '" + (dir / "receipt.png").string() + "'");
-  EXPECT_EQ(image.exitCode, 0) << image.output;
+  EXPECT_EQ(image.status, 0) << image.output;
   const std::string png = ReadFileBytes(dir / "receipt.png");
   EXPECT_EQ(image.output.rfind(
                 (dir / "receipt.png").string() + ": " + std::to_string(png.size()) + " bytes\n", 0),
@@ -107,16 +98,16 @@ TEST(ZqrpTool, RenderDrawsAReceiptWithoutAPrinter) {
   EXPECT_EQ(header.substr(header.find(' ')), " depth 1 type 0") << header;
   EXPECT_GT(std::stoi(header.substr(4)), 1000) << header;
 
-  const ToolRun bytes = RunTool("render PRINTNFR '" + nf + "' --protocol escpos --out '" +
-                                (dir / "nf.bin").string() + "'");
-  EXPECT_EQ(bytes.exitCode, 0) << bytes.output;
+  const zqrp::test::CommandResult bytes = RunTool(
+      "render PRINTNFR '" + nf + "' --protocol escpos --out '" + (dir / "nf.bin").string() + "'");
+  EXPECT_EQ(bytes.status, 0) << bytes.output;
   const std::string escpos = ReadFileBytes(dir / "nf.bin");
   EXPECT_EQ(escpos.substr(0, 2), "\x1b\x40");
   EXPECT_NE(escpos.find("Buono sconto"), std::string::npos);
 
   struct Case {
     std::string arguments, message;
-    int exitCode;
+    int status;
   };
   const Case failures[] = {
       {"render PRINTXR '" + receipt + "' --out x.png",
@@ -126,8 +117,8 @@ TEST(ZqrpTool, RenderDrawsAReceiptWithoutAPrinter) {
       {"render PRINTFR '" + receipt + "'", "zqrp: render needs --out FILE\n", 2},
   };
   for (const Case& c : failures) {
-    const ToolRun run = RunTool(c.arguments);
-    EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments;
+    const zqrp::test::CommandResult run = RunTool(c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.arguments;
     EXPECT_EQ(run.output.substr(0, c.message.size()), c.message) << run.output;
   }
   std::filesystem::remove_all(dir);
