@@ -421,7 +421,10 @@ void kTemplateEvaluator::RenderText(const kDocumentFormatItemText& aItem, std::s
     if (LowerCase(value).find("invertcolors") != std::string::npos) color = pdc_White;
   }
 
-  if (text.find(kEuro) != std::string::npos && fHost.ProtocolName() == "toshiba4610") {
+  // Code page 858 has no euro sign: the Toshiba 4610 prints it as the "Ç" of its byte 0x80.
+  // Code page 1253 (Greek) has its own at 0x80 and keeps it.
+  if (text.find(kEuro) != std::string::npos && fHost.ProtocolName() == "toshiba4610" &&
+      !IsGreekCharset(fHost.PrintDriver().Charset())) {
     text = ReplaceAll(text, kEuro, kCCedilla);
   }
 

@@ -104,7 +104,7 @@ std::string kPrintDriver::JobBytes(int aCodePage) const {
 bool kPrintDriver::Print(const std::string& aPrinterName, const std::string& aPrintTitle) {
   int codePage = platform::kCodePageUtf8;
   if (fCharsEncoding == pdce_ANSI) {
-    codePage = fCharSet == "el" || fCharSet == "gr" ? 1253 : kCodePage858;
+    codePage = IsGreekCharset(fCharSet) ? 1253 : kCodePage858;
   } else if (fCharsEncoding != pdce_UTF8) {
     throw Exception("Chars Encoding not supported");
   }

@@ -54,6 +54,11 @@ class zqPDTextEffectSet {
 // language: a concrete driver turns each call into its language and collects the result in the
 // byte buffer (omBytes) or the text buffer (omString); the output operations send a finished
 // buffer to a print queue, a TCP socket, an HTTP endpoint or a file.
+// Whether a character set name (in lower case) selects the Greek code page 1253: "el" or "gr".
+inline bool IsGreekCharset(std::string_view aLowerName) {
+  return aLowerName == "el" || aLowerName == "gr";
+}
+
 class kPrintDriver {
  public:
   kPrintDriver() = default;

@@ -21,10 +21,6 @@ unsigned char Byte(int aValue) {
   return static_cast<unsigned char>(aValue & 0xFF);
 }
 
-bool IsGreek(const std::string& aLowerName) {
-  return aLowerName == "el" || aLowerName == "gr";
-}
-
 // ESC a n of a justification.
 unsigned char AlignmentCode(zqPDJustification aJustification) {
   return aJustification == pdj_center ? 0x31 : aJustification == pdj_right ? 0x32 : 0x30;
@@ -108,7 +104,7 @@ void kPrintDriverToshiba4610::Command(std::initializer_list<unsigned char> aByte
 }
 
 int kPrintDriverToshiba4610::TextCodePage() const {
-  return IsGreek(fCharSet) ? kCodePageGreek : kCodePage858;
+  return IsGreekCharset(fCharSet) ? kCodePageGreek : kCodePage858;
 }
 
 void kPrintDriverToshiba4610::BeginPage() {
@@ -141,7 +137,7 @@ void kPrintDriverToshiba4610::SetLineSpacing(zqPDLineSpacing aLineSpacing) {
 }
 
 void kPrintDriverToshiba4610::mySetCodeTable(const std::string& aName) {
-  Command({ESC, 0x74, static_cast<unsigned char>(IsGreek(LowerCase(aName)) ? 0x14 : 0x01)});
+  Command({ESC, 0x74, static_cast<unsigned char>(IsGreekCharset(LowerCase(aName)) ? 0x14 : 0x01)});
 }
 
 void kPrintDriverToshiba4610::SetCharacterSet(const std::string& aCharset) {

@@ -216,9 +216,8 @@ TEST_F(ToshibaThroughLibrary, GreekReceiptInCodePage1253) {
       Print("PRINTNFR", "<NFReceipt><Layout>" + layout +
                             "</Layout><Lines><Text><Value>ΣΥΝΟΛΟ € 3</Value><Alignment>left"
                             "</Alignment></Text></Lines></NFReceipt>");
-  // Greek capitals in code page 1253 (Α is 0xC1); the euro sign goes out as "Ç", which code
-  // page 1253 does not have.
-  const std::string total = B({0xD3, 0xD5, 0xCD, 0xCF, 0xCB, 0xCF}) + " ? 3";
+  // Greek capitals in code page 1253 (Α is 0xC1), and its own euro sign, 0x80.
+  const std::string total = B({0xD3, 0xD5, 0xCD, 0xCF, 0xCB, 0xCF, ' ', 0x80, ' ', '3'});
   const std::string thanks =
       B({0xC5, 0xD5, 0xD7, 0xC1, 0xD1, 0xC9, 0xD3, 0xD4, 0xCF, 0xD5, 0xCC, 0xC5});
   EXPECT_EQ(printed,
