@@ -52,7 +52,8 @@ std::string DecodeLayoutText(std::string_view aBytes) {
   if (StartsWith(aBytes, "\xFE\xFF")) return DecodeUtf16(aBytes.substr(2), true);
   const bool ascii = std::all_of(aBytes.begin(), aBytes.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii) return std::string(aBytes);
+  // Without a mark, what today's editors write (UTF-8) is told from ANSI by being well-formed.
+  if (ascii || platform::IsWellFormedUtf8(aBytes)) return std::string(aBytes);
   return platform::DecodeFromCodePage(aBytes, platform::Settings::Current().ansiCodePage);
 }
 

@@ -11,7 +11,8 @@
 namespace zqrp::layout {
 
 // The text of a layout file or resource as UTF-8: a byte-order mark selects UTF-8 or UTF-16
-// (little or big endian); without one the bytes are read in the ANSI code page of the settings.
+// (little or big endian); without one, bytes that are well-formed UTF-8 are taken as UTF-8 and
+// others are read in the ANSI code page of the settings.
 std::string DecodeLayoutText(std::string_view aBytes);
 
 // Parses a layout text, comments kept (an item whose content starts with a comment has no

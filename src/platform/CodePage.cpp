@@ -133,6 +133,17 @@ char32_t NextCodePoint(std::string_view s, std::size_t& pos) {
   return cp;
 }
 
+bool IsWellFormedUtf8(std::string_view aBytes) {
+  for (std::size_t pos = 0; pos < aBytes.size();) {
+    const std::size_t start = pos;
+    if (NextCodePoint(aBytes, pos) == kReplacement &&
+        aBytes.substr(start, pos - start) != "\xEF\xBF\xBD") {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::string EncodeToCodePage(std::string_view aUtf8, int aCodePage) {
   std::string bytes;
   AppendToCodePage(bytes, aUtf8, aCodePage);

@@ -27,5 +27,7 @@ std::u16string Utf8ToUtf16(std::string_view aUtf8);
 void AppendUtf8(std::string& aOut, char32_t aCodePoint);
 // Reads one code point at aPos and advances it; malformed input gives U+FFFD and one byte.
 char32_t NextCodePoint(std::string_view aUtf8, std::size_t& aPos);
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or stray bytes).
+bool IsWellFormedUtf8(std::string_view aBytes);
 
 }  // namespace zqrp::platform

@@ -100,14 +100,15 @@ class ToshibaThroughLibrary : public ::testing::Test {
   std::string Request(const std::string& aBody) const {
     return "<r><Handle>" + std::to_string(fHandle) + "</Handle><Parameters/>" + aBody + "</r>";
   }
-  // Writes a document layout of the test in UTF-8 (with its byte-order mark) and answers its
-  // path.
-  const std::string& WriteLayout(const std::string& aXml) {
+  // Writes a document layout of the test, in UTF-8 with its byte-order mark unless aMark says
+  // otherwise, and answers its path.
+  const std::string& WriteLayout(const std::string& aXml,
+                                 const std::string& aMark = "\xEF\xBB\xBF") {
     fLayout = (std::filesystem::path(::testing::TempDir()) /
                ("toshiba_" + std::to_string(::getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".xml"))
                   .string();
-    std::ofstream(fLayout, std::ios::binary) << "\xEF\xBB\xBF" << aXml;
+    std::ofstream(fLayout, std::ios::binary) << aMark << aXml;
     return fLayout;
   }
   // Calls an export that prints and answers the bytes of the printer's aJob-th job (the
@@ -222,6 +223,35 @@ TEST_F(ToshibaThroughLibrary, GreekReceiptInCodePage1253) {
       B({0xC5, 0xD5, 0xD7, 0xC1, 0xD1, 0xC9, 0xD3, 0xD4, 0xCF, 0xD5, 0xCC, 0xC5});
   EXPECT_EQ(printed,
             DocumentStart(TABLE_GREEK) + TextLine(total) + TextLine(thanks) + FEED_3 + CUT);
+}
+
+TEST_F(ToshibaThroughLibrary, LayoutFilesWithoutAMark) {
+  const std::string layout =
+      "<DocumentLayout><Aspect><Styles>StyleLayout</Styles><DefaultStyle>Line_Default"
+      "</DefaultStyle><FontMaps/></Aspect><Formats><Format Name=\"NFLine\"><Text>{{Value}}"
+      "</Text></Format><Format Name=\"NFReceiptF\"><Text>Caff\xC3\xA8 \xE2\x82\xAC</Text>"
+      "</Format></Formats></DocumentLayout>";
+  std::string ansi = layout;  // the same text in code page 1252: "è" is 0xE8, "€" is 0x80
+  ansi.replace(ansi.find("\xC3\xA8 \xE2\x82\xAC"), 6, "\xE8 \x80");
+  // What ordinary editors write today (UTF-8 without a mark), and an ANSI file as before.
+  const struct {
+    const char* name;
+    std::string bytes;
+  } files[] = {{"UTF-8", layout}, {"ANSI", ansi}};
+  Open();
+  std::size_t job = 2;
+  for (const auto& file : files) {
+    WriteLayout(file.bytes, "");
+    const std::string printed =
+        Print("PRINTNFR",
+              "<NFReceipt><Layout>" + fLayout +
+                  "</Layout><Lines><Text><Value>1</Value><Alignment>left</Alignment></Text>"
+                  "</Lines></NFReceipt>",
+              job++);
+    EXPECT_EQ(printed, DocumentStart() + TextLine("1") + TextLine("Caff" + E_GRAVE + " " + EURO) +
+                           FEED_3 + CUT)
+        << file.name;
+  }
 }
 
 }  // namespace

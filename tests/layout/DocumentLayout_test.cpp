@@ -341,6 +341,12 @@ TEST(DocumentLayout, TextEncodings) {
   EXPECT_EQ(DecodeLayoutText(std::string("\xFF\xFE<\0\xE9\0", 6)), "<\xC3\xA9");
   EXPECT_EQ(DecodeLayoutText(std::string("\xFE\xFF\0<\x20\xAC", 6)), "<\xE2\x82\xAC");
   EXPECT_EQ(DecodeLayoutText("<a>\xE9\x80</a>"), "<a>\xC3\xA9\xE2\x82\xAC</a>");  // ANSI 1252
+  // Without a mark: well-formed UTF-8 is UTF-8; anything else (an overlong form, a lone
+  // continuation byte, a cut sequence) is ANSI.
+  EXPECT_EQ(DecodeLayoutText("<a>\xC3\xA9\xE2\x82\xAC</a>"), "<a>\xC3\xA9\xE2\x82\xAC</a>");
+  EXPECT_EQ(DecodeLayoutText("\xC1\xA9"), "\xC3\x81\xC2\xA9");
+  EXPECT_EQ(DecodeLayoutText("a\xA9"), "a\xC2\xA9");
+  EXPECT_EQ(DecodeLayoutText("\xE2\x82"), "\xC3\xA2\xE2\x80\x9A");
 }
 
 TEST(DocumentLayout, BuiltInNameWinsOverFile) {
