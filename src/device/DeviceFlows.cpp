@@ -87,13 +87,15 @@ bool kFiscalPrinterDevice::PrintReceiptBody(kReceipt& aReceipt) {
   return ok;
 }
 
+void kFiscalPrinterDevice::FillMissingTotal(kReceipt& aReceipt) {
+  if (aReceipt.TotalAmount == 0) aReceipt.TotalAmount = aReceipt.GetCalculatedAmount();
+}
+
 void kFiscalPrinterDevice::Pub_PrintReceipt(kReceiptPrinterHandler& aHandler,
                                             _int_PRINTFR_result& aResult) {
   Prologue("PrintReceipt", aResult);
   bool ok = IsReady();
-  if (aHandler.fReceipt->TotalAmount == 0) {
-    aHandler.fReceipt->TotalAmount = aHandler.fReceipt->GetCalculatedAmount();
-  }
+  FillMissingTotal(*aHandler.fReceipt);
   bool signedByServer = false;
   if (fRTServerActive) {
     if (!fRTServer->TillOpened()) OpenRTServerTill(aHandler);
@@ -115,6 +117,8 @@ void kFiscalPrinterDevice::Pub_PrintReceipt(kReceiptPrinterHandler& aHandler,
       return;
     }
     ReadRewrittenReceipt(aHandler);
+    // The rewritten receipt is read anew: a total it leaves out is the sale's, as for a request.
+    FillMissingTotal(*aHandler.fReceipt);
   }
   kReceipt& receipt = *aHandler.fReceipt;
   {

@@ -267,6 +267,8 @@ class kFiscalPrinterDevice {
   bool PrintReceiptLine(kReceipt& aReceipt, kReceiptLine& aLine);
   // Opens the RT-server till with the login of the request's parameters.
   bool OpenRTServerTill(kReceiptPrinterHandler& aHandler);
+  // A receipt without a total gets its calculated amount.
+  static void FillMissingTotal(kReceipt& aReceipt);
   // Prints the report of the last RT-server X ("X") or Z ("Z") report into fCounters.Text.
   bool PrintRTServerReport(const std::string& aType);
   // Whether a request has a Receipt element (as its document element or a child of it).

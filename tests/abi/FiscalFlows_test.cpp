@@ -229,7 +229,10 @@ TEST_F(FiscalFlows, ProcessorRewritesReceiptsAndAnswersReports) {
   EXPECT_EQ(Between(status.output, "<FiscalMode>", "</FiscalMode>"), "PROCESSOR");
   Do("CLOSE", Request(handle));
   const std::string trace = ReadFileBytes(Trace());
-  EXPECT_NE(trace.find("PrintTextLine:PROCESSED\nPrintProductSale:PANE 1 2.5\n"), std::string::npos)
+  // The rewritten request has no total either: the sale's is printed and counted.
+  EXPECT_NE(trace.find("BeginFiscalReceipt:2.5\nPrintTextLine:PROCESSED\nPrintProductSale:PANE 1 "
+                       "2.5\n"),
+            std::string::npos)
       << trace;
   EXPECT_NE(trace.find("BeginNonFiscal\nPrintNonFiscalText:REPORT\nPrintNonFiscalText:LINE 2\n"
                        "EndNonFiscal\n"),
