@@ -106,6 +106,11 @@ void kFiscalPrinterDevice::Pub_PrintReceipt(kReceiptPrinterHandler& aHandler,
       fRTServerReceiptInfo = fRTServer->ReceiptInfo;
     } else {
       ok = false;  // nothing is printed without a signature
+      LogRTServerFailure("SignReceipt");
+      if (!fRTServer->AnswerError().empty()) {
+        fIOHandler->Debug(let_error,
+                          "RTServer:SignReceipt answer not read: " + fRTServer->AnswerError());
+      }
     }
   } else if (fProcessor->fActive) {
     std::string rewritten = fXmlString;
@@ -192,7 +197,10 @@ void kFiscalPrinterDevice::Pub_PrintXReport(kReceiptPrinterHandler& aHandler,
   if (fRTServerActive) {
     if (!fRTServer->TillOpened()) OpenRTServerTill(aHandler);
     fIOHandler->Debug(let_info, "RTServer:XReport");
-    if (!fRTServer->XReport()) return;  // Error stays True, with no text
+    if (!fRTServer->XReport()) {
+      LogRTServerFailure("XReport");
+      return;  // Error stays True, with no text
+    }
     fRTServerTillReportInfo = fRTServer->TillReportInfo;
     PrintRTServerReport("X");
     const kRTServerTillReportInfo& info = fRTServerTillReportInfo;
@@ -257,7 +265,10 @@ void kFiscalPrinterDevice::Pub_PrintZReport(kReceiptPrinterHandler& aHandler,
   if (fRTServerActive) {
     if (!fRTServer->TillOpened()) OpenRTServerTill(aHandler);
     fIOHandler->Debug(let_info, "RTServer:CloseTill");
-    if (!fRTServer->CloseTill()) return;  // Error stays True, with no text
+    if (!fRTServer->CloseTill()) {
+      LogRTServerFailure("CloseTill");
+      return;  // Error stays True, with no text
+    }
     fRTServerTillReportInfo = fRTServer->TillReportInfo;
     PrintRTServerReport("Z");
     const kRTServerTillReportInfo& info = fRTServerTillReportInfo;

@@ -62,9 +62,19 @@ bool kFiscalPrinterDevice::OpenRTServerTill(kReceiptPrinterHandler& aHandler) {
   std::int32_t port = 0;
   if (!krptUtil::TryTextToInteger(aHandler.GetParameter("RTServerPort"), port)) port = 0;
   // The password goes to the library only, never to the log.
-  return fRTServer->OpenTill(
-      aHandler.GetParameter("RTServerHost"), port, aHandler.GetParameter("RTServerUser"),
-      aHandler.GetParameter("RTServerPassword"), aHandler.GetParameter("RTServerTillSerial"));
+  if (fRTServer->OpenTill(
+          aHandler.GetParameter("RTServerHost"), port, aHandler.GetParameter("RTServerUser"),
+          aHandler.GetParameter("RTServerPassword"), aHandler.GetParameter("RTServerTillSerial"))) {
+    return true;
+  }
+  LogRTServerFailure("OpenTill");
+  return false;
+}
+
+void kFiscalPrinterDevice::LogRTServerFailure(const char* aCall) {
+  fIOHandler->Debug(let_error, std::string("RTServer:") + aCall + " failed with status " +
+                                   std::to_string(fRTServer->LastStatus()) + ": " +
+                                   fRTServer->ErrorMessage());
 }
 
 bool kFiscalPrinterDevice::RequestCarriesReceipt(const std::string& aXml) {

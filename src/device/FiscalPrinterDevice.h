@@ -267,6 +267,8 @@ class kFiscalPrinterDevice {
   bool PrintReceiptLine(kReceipt& aReceipt, kReceiptLine& aLine);
   // Opens the RT-server till with the login of the request's parameters.
   bool OpenRTServerTill(kReceiptPrinterHandler& aHandler);
+  // Writes the RT-server library's status and error text of a failed call to the log.
+  void LogRTServerFailure(const char* aCall);
   // A receipt without a total gets its calculated amount.
   static void FillMissingTotal(kReceipt& aReceipt);
   // Prints the report of the last RT-server X ("X") or Z ("Z") report into fCounters.Text.

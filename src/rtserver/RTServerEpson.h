@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Bstr.h"
 #include "base/Currency.h"
 #include "base/DateTime.h"
 #include "platform/DynamicLibrary.h"
@@ -74,6 +75,11 @@ class kRTServer_Epson {
   bool XReport();
 
   bool TillOpened() const { return fTillOpened; }
+  // The status and the error text the library answered to the last failed call.
+  std::int16_t LastStatus() const { return fLastStatus; }
+  const std::string& ErrorMessage() const { return fErrorMessage; }
+  // Why the answer of the last refused signing could not be read; empty when it could.
+  const std::string& AnswerError() const { return fAnswerError; }
   kRTServerReceiptInfo ReceiptInfo;
   kRTServerTillReportInfo TillReportInfo;
   // The regional settings of the weight texts.
@@ -96,9 +102,15 @@ class kRTServer_Epson {
   pugi::xml_node fCommandNode;
   std::string fLastTaxCode;
 
+  // Keeps the status and error text of a call; whether it failed (status not 0).
+  bool Failed(std::int16_t aStatus, const kOwnedBstr& aError);
+
   platform::DynamicLibrary fLibrary;
   std::unique_ptr<EntryPoints> fEntryPoints;
   bool fTillOpened = false;
+  std::int16_t fLastStatus = 0;
+  std::string fErrorMessage;
+  std::string fAnswerError;
 };
 
 // The vatID of a tax code.

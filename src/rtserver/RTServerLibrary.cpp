@@ -113,14 +113,21 @@ kRTServer_Epson::~kRTServer_Epson() {
   fLibrary.Detach();
 }
 
+bool kRTServer_Epson::Failed(std::int16_t aStatus, const kOwnedBstr& aError) {
+  fLastStatus = aStatus;
+  fErrorMessage = aError.Text();
+  return aStatus != 0;
+}
+
 bool kRTServer_Epson::OpenTill(const std::string& aBaseAddress, std::int32_t aPort,
                                const std::string& aUserName, const std::string& aPassword,
                                const std::string& aTillId) {
   if (!fEntryPoints->openTill) return false;
   const kOwnedBstr address(aBaseAddress), user(aUserName), password(aPassword), till(aTillId);
   kOwnedBstr error;
-  if (fEntryPoints->openTill(address.get(), aPort, user.get(), password.get(), till.get(),
-                             error.out()) != 0) {
+  if (Failed(fEntryPoints->openTill(address.get(), aPort, user.get(), password.get(), till.get(),
+                                    error.out()),
+             error)) {
     return false;
   }
   fTillOpened = true;
@@ -128,27 +135,41 @@ bool kRTServer_Epson::OpenTill(const std::string& aBaseAddress, std::int32_t aPo
 }
 
 bool kRTServer_Epson::SignReceipt() {
+  fAnswerError.clear();
   if (!fEntryPoints->signReceipt) return false;
   const kOwnedBstr receipt(XmlReceipt());
   kOwnedBstr info, error;
-  const bool ok = fEntryPoints->signReceipt(receipt.get(), info.out(), error.out()) == 0;
+  if (Failed(fEntryPoints->signReceipt(receipt.get(), info.out(), error.out()), error)) {
+    // The answer of a refused signing is not used, and a failing library seldom gives a whole
+    // one: what cannot be read must not hide the refusal.
+    try {
+      ReceiptInfo.DeSerialize(info.Text());
+    } catch (const std::exception& e) {
+      fAnswerError = e.what();
+    }
+    return false;
+  }
   ReceiptInfo.DeSerialize(info.Text());
-  return ok;
+  return true;
 }
 
 bool kRTServer_Epson::CloseTill() {
   if (!fEntryPoints->closeTill) return false;
   kOwnedBstr info, error;
-  if (fEntryPoints->closeTill(info.out(), error.out()) != 0) return false;
+  if (Failed(fEntryPoints->closeTill(info.out(), error.out()), error)) return false;
   fTillOpened = false;
   TillReportInfo.DeSerialize(info.Text());
   return true;
 }
 
 bool kRTServer_Epson::XReport() {
-  if (!fEntryPoints->xReport) return false;
+  if (!fEntryPoints->xReport) {
+    fLastStatus = 0;
+    fErrorMessage = "The RT-server library has no XREPORT";
+    return false;
+  }
   kOwnedBstr info, error;
-  if (fEntryPoints->xReport(info.out(), error.out()) != 0) return false;
+  if (Failed(fEntryPoints->xReport(info.out(), error.out()), error)) return false;
   fTillOpened = false;
   TillReportInfo.DeSerialize(info.Text());
   return true;

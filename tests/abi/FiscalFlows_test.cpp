@@ -132,6 +132,30 @@ TEST_F(FiscalFlows, RTServerFailuresAndOfflinePrinter) {
   Do("CLOSE", Request(handle));
 }
 
+TEST_F(FiscalFlows, RTServerRefusalsWithoutAnAnswerAreLogged) {
+  // A signing refused with an empty answer, as failing libraries give it.
+  Script("ZQRP_STANDIN_RT", "opentill=fail\nsign=refuse\nxreport=fail\nclosetill=fail\n");
+  const int handle = Open(RTServer());
+  const Result refused = Do("PRINTFR", Request(handle, kSale));
+  EXPECT_EQ(refused.status, -1);
+  EXPECT_EQ(refused.error, "Errore nella generazione del documento commerciale.");
+  EXPECT_EQ(Between(refused.output, "<ReceiptNumber>", "</ReceiptNumber>"), "");
+  EXPECT_EQ(Do("PRINTXR", Request(handle)).error, "");
+  EXPECT_EQ(Do("PRINTZR", Request(handle)).error, "");
+  Do("CLOSE", Request(handle));
+  EXPECT_EQ(ReadFileBytes(Trace()).find("BeginFiscalReceipt"), std::string::npos);
+  const std::string log = ReadFileBytes(fLogFile);
+  for (const char* line : {"RTServer:OpenTill failed with status 1: till error",
+                           "RTServer:SignReceipt failed with status 3: signing refused",
+                           "RTServer:SignReceipt answer not read: XML parse error: No document "
+                           "element found (line 1, column 1)",
+                           "RTServer:XReport failed with status 2: XREPORT refused",
+                           "RTServer:CloseTill failed with status 2: CLOSETILL refused"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+  EXPECT_EQ(log.find("s3cr3t"), std::string::npos);
+}
+
 TEST_F(FiscalFlows, RTServerReportsAndTheTillOpenedAgain) {
   Script("ZQRP_STANDIN_RT", "headers=NEGOZIO SPA|VIA ROMA 1\n");
   const int handle = Open(RTServer());

@@ -1,7 +1,7 @@
 // A stand-in RT-server library for tests: it checks the receipt document it is given and
 // answers from the script named by ZQRP_STANDIN_RT (keys: opentill, sign, ndoc, zrep, headers,
 // signature, closetill, xreport, record; "fail" makes a call fail, "garbage" answers malformed
-// XML).
+// XML, sign "refuse" fails with an empty answer, as failing libraries do).
 #include <pugixml.hpp>
 
 #include <vector>
@@ -69,15 +69,18 @@ __attribute__((visibility("default"))) int16_t SIGNRECEIPT(BSTR aXmlReceipt, BST
     headers += "</Headers>";
   }
   *aXmlReceiptInfo = standin::Wide(
-      mode == "garbage" ? "<ReceiptInfo><VATTotal>1"
-                        : "<ReceiptInfo><VATTotal>2.2</VATTotal><ServerSerialNumber>99SEY000111</"
-                          "ServerSerialNumber>"
-                          "<TillId>99MEY012345</TillId><Signature>" +
-                              Get(script, "signature", "SIG") + "</Signature><nDoc>" +
-                              Get(script, "ndoc", "42") + "</nDoc><zRep>" +
-                              Get(script, "zrep", "7") + "</zRep>" + headers + "</ReceiptInfo>");
-  *aErrorMessage = standin::Wide(mode == "fail" ? "signing refused" : "");
-  return mode == "fail" || commands.find(',') == std::string::npos ? 1 : 0;
+      mode == "refuse"    ? ""
+      : mode == "garbage" ? "<ReceiptInfo><VATTotal>1"
+                          : "<ReceiptInfo><VATTotal>2.2</VATTotal><ServerSerialNumber>99SEY000111</"
+                            "ServerSerialNumber>"
+                            "<TillId>99MEY012345</TillId><Signature>" +
+                                Get(script, "signature", "SIG") + "</Signature><nDoc>" +
+                                Get(script, "ndoc", "42") + "</nDoc><zRep>" +
+                                Get(script, "zrep", "7") + "</zRep>" + headers + "</ReceiptInfo>");
+  const bool refused = mode == "fail" || mode == "refuse";
+  *aErrorMessage = standin::Wide(refused ? "signing refused" : "");
+  if (mode == "refuse") return 3;
+  return refused || commands.find(',') == std::string::npos ? 1 : 0;
 }
 
 static int16_t TillReport(const char* aCall, const char* aKey, BSTR* aInfo, BSTR* aErrorMessage) {
@@ -89,8 +92,9 @@ static int16_t TillReport(const char* aCall, const char* aKey, BSTR* aInfo, BSTR
       "<zRepDateTime>2025-03-07T22:05:00</zRepDateTime><DailyTotal>1234.5</DailyTotal>"
       "<DailySales>1300</DailySales><DailyVoids>15.5</DailyVoids><DailyRefunds>50</DailyRefunds>"
       "</TillReport>");
-  *aErrorMessage = standin::Wide("");
-  return Get(script, aKey) == "fail" ? 1 : 0;
+  const bool fail = Get(script, aKey) == "fail";
+  *aErrorMessage = standin::Wide(fail ? std::string(aCall) + " refused" : "");
+  return fail ? 2 : 0;
 }
 
 __attribute__((visibility("default"))) int16_t CLOSETILL(BSTR* aXmlReceiptInfo,
