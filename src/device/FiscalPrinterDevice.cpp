@@ -57,14 +57,37 @@ std::string kFiscalPrinterDevice::FitText(std::string_view aText, std::int32_t a
   return text;
 }
 
+namespace {
+
+constexpr const char* kRTServerLoginParameters[] = {"RTServerHost", "RTServerPort", "RTServerUser",
+                                                    "RTServerPassword", "RTServerTillSerial"};
+
+}  // namespace
+
+kFiscalPrinterDevice::RTServerLogin kFiscalPrinterDevice::ReadRTServerLogin(
+    const kReceiptPrinterHandler& aHandler) {
+  RTServerLogin login;
+  login.host = aHandler.GetParameter("RTServerHost");
+  if (!krptUtil::TryTextToInteger(aHandler.GetParameter("RTServerPort"), login.port)) {
+    login.port = 0;
+  }
+  login.user = aHandler.GetParameter("RTServerUser");
+  login.password = aHandler.GetParameter("RTServerPassword");
+  login.tillSerial = aHandler.GetParameter("RTServerTillSerial");
+  return login;
+}
+
 bool kFiscalPrinterDevice::OpenRTServerTill(kReceiptPrinterHandler& aHandler) {
   fIOHandler->Debug(let_info, "RTServer:OpenTill");
-  std::int32_t port = 0;
-  if (!krptUtil::TryTextToInteger(aHandler.GetParameter("RTServerPort"), port)) port = 0;
+  // POS applications send the login with OPEN only: a request without any of it reopens the
+  // till with the login of the device's OPEN.
+  bool carriesLogin = false;
+  for (const char* name : kRTServerLoginParameters) {
+    carriesLogin = carriesLogin || aHandler.ParameterExists(name);
+  }
+  const RTServerLogin login = carriesLogin ? ReadRTServerLogin(aHandler) : fRTServerLogin;
   // The password goes to the library only, never to the log.
-  if (fRTServer->OpenTill(
-          aHandler.GetParameter("RTServerHost"), port, aHandler.GetParameter("RTServerUser"),
-          aHandler.GetParameter("RTServerPassword"), aHandler.GetParameter("RTServerTillSerial"))) {
+  if (fRTServer->OpenTill(login.host, login.port, login.user, login.password, login.tillSerial)) {
     return true;
   }
   LogRTServerFailure("OpenTill");
@@ -91,6 +114,7 @@ void kFiscalPrinterDevice::ReadRewrittenReceipt(kReceiptPrinterHandler& aHandler
 void kFiscalPrinterDevice::Pub_Open(kReceiptPrinterHandler& aHandler, _int_OPEN_result& aResult) {
   Prologue("Open", aResult);
   fIOHandler->Connect();
+  if (fRTServerActive) fRTServerLogin = ReadRTServerLogin(aHandler);
   if (fRTServerActive && !fRTServer->TillOpened()) OpenRTServerTill(aHandler);
   if (fProcessor->fActive) {
     fIOHandler->Debug(let_info, "Processor:Open");

@@ -265,7 +265,18 @@ class kFiscalPrinterDevice {
     kFiscalPrinterDevice& fDevice;
   };
   bool PrintReceiptLine(kReceipt& aReceipt, kReceiptLine& aLine);
-  // Opens the RT-server till with the login of the request's parameters.
+  // The RTServerHost, RTServerPort (0 when not a number), RTServerUser, RTServerPassword and
+  // RTServerTillSerial parameters of a request.
+  struct RTServerLogin {
+    std::string host;
+    std::int32_t port = 0;
+    std::string user;
+    std::string password;
+    std::string tillSerial;
+  };
+  static RTServerLogin ReadRTServerLogin(const kReceiptPrinterHandler& aHandler);
+  // Opens the RT-server till with the login of the request's parameters, or of OPEN when the
+  // request has none of them.
   bool OpenRTServerTill(kReceiptPrinterHandler& aHandler);
   // Writes the RT-server library's status and error text of a failed call to the log.
   void LogRTServerFailure(const char* aCall);
@@ -277,6 +288,9 @@ class kFiscalPrinterDevice {
   static bool RequestCarriesReceipt(const std::string& aXml);
   // Parses the kept request again as the receipt, after the processor rewrote it.
   void ReadRewrittenReceipt(kReceiptPrinterHandler& aHandler);
+
+  // The RT-server login of OPEN.
+  RTServerLogin fRTServerLogin;
 };
 
 // A driver class: its virtual constructor, which reads the request's parameters.

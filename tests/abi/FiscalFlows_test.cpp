@@ -156,6 +156,31 @@ TEST_F(FiscalFlows, RTServerRefusalsWithoutAnAnswerAreLogged) {
   EXPECT_EQ(log.find("s3cr3t"), std::string::npos);
 }
 
+TEST_F(FiscalFlows, RTServerTillOpenedAgainWithTheLoginOfOpen) {
+  // The till cannot be opened at OPEN; the receipt opens it, with the login OPEN gave.
+  Script("ZQRP_STANDIN_RT", "opentill=fail\n");
+  const int handle = Open(RTServer());
+  Script("ZQRP_STANDIN_RT", "");
+  ASSERT_EQ(Do("PRINTFR", Request(handle, kSale)).status, 0);
+  ASSERT_EQ(Do("PRINTXR", Request(handle)).status, 0);
+  ASSERT_EQ(Do("PRINTFR", Request(handle, kSale)).status, 0);
+  ASSERT_EQ(Do("PRINTXR", Request(handle)).status, 0);
+  // A request that carries a login of its own opens the till with it.
+  ASSERT_EQ(Do("PRINTFR", Request(handle, kSale,
+                                  "<RTServerHost>10.0.0.10</RTServerHost><RTServerPort>81"
+                                  "</RTServerPort><RTServerTillSerial>T2</RTServerTillSerial>"))
+                .status,
+            0);
+  Do("CLOSE", Request(handle));
+  std::string opened;
+  std::istringstream lines(ReadFileBytes(Plugins()));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("OPENTILL", 0) == 0) opened += line + "\n";
+  }
+  const std::string ofOpen = "OPENTILL 10.0.0.9 8080 cassiere s3cr3t 99MEY012345\n";
+  EXPECT_EQ(opened, ofOpen + ofOpen + ofOpen + "OPENTILL 10.0.0.10 81   T2\n");
+}
+
 TEST_F(FiscalFlows, RTServerReportsAndTheTillOpenedAgain) {
   Script("ZQRP_STANDIN_RT", "headers=NEGOZIO SPA|VIA ROMA 1\n");
   const int handle = Open(RTServer());
