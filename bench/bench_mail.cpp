@@ -1,5 +1,6 @@
-// The e-mail copy of a receipt: queueing a 30-line receipt (its text and its XML written and put
-// in place, on the receipt's path), and the cost of a sender waiting on an empty queue.
+// The e-mail copy of a receipt: queueing a 30-line receipt (its text and its XML written, flushed
+// to the disk and put in place, on the receipt's path; its budget is 20 ms, against the second
+// the printer takes), and the cost of a sender waiting on an empty queue.
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <unistd.h>

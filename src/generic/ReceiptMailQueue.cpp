@@ -77,16 +77,28 @@ std::string QueueMailReceipt(const kReceipt& aReceipt, const std::vector<std::st
     CreateFolder(folder);
   }
   const std::string stamp = Stamp(DateTime::Now(), "") + "_" + aReceipt.ReceiptNumber;
-  // The .txt claims the name, and a sender looks only for .rcpt files, written last. The files
-  // are placed whole but not flushed to the disk: that would cost the receipt milliseconds, for
-  // a copy that is not a fiscal record (after a power cut an empty file is refused by the
-  // sender and set aside).
+  // The .txt claims the name, and a sender looks only for .rcpt files, written last. A customer
+  // who asked for the copy must get it once the receipt is answered as printed: both files are
+  // on the disk, with their names, before this returns.
+  using platform::FileDurability;
   std::string base = stamp;
   for (int attempt = 2;; ++attempt) {
     const fs::path textFile = aFolders.fToSend / (base + ".txt");
-    if (platform::WriteNewFileAtomically(textFile, text, false)) {
-      if (platform::WriteNewFileAtomically(aFolders.fToSend / (base + ".rcpt"), xml, false)) break;
+    if (platform::WriteNewFileAtomically(textFile, text, FileDurability::kContents)) {
+      const fs::path receiptFile = aFolders.fToSend / (base + ".rcpt");
       std::error_code ignored;
+      bool placed = false;
+      try {
+        placed = platform::WriteNewFileAtomically(receiptFile, xml, FileDurability::kContents);
+        if (placed) platform::FlushFolder(aFolders.fToSend);
+      } catch (const Exception&) {
+        // Nothing of a receipt the call fails for stays in the queue: it would be sent, or its
+        // text would stay for ever without it.
+        if (placed) fs::remove(receiptFile, ignored);
+        fs::remove(textFile, ignored);
+        throw;
+      }
+      if (placed) break;
       fs::remove(textFile, ignored);  // a receipt left without its text holds that name
     }
     base = stamp + "_" + std::to_string(attempt);

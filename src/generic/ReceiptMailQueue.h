@@ -23,7 +23,9 @@ struct kMailQueueFolders {
 // Puts a printed receipt in the queue: ToSend/B.txt (its text lines, UTF-8, CR LF) and then
 // ToSend/B.rcpt (the receipt XML), B being the time stamp yyyymmddhhnnss + "_" + the receipt
 // number, with "_2", "_3"... added when another receipt took that name in the same second. Each
-// file is written whole under a temporary name and then put in place. Answers the base name.
+// file is written whole under a temporary name and then put in place, and both are flushed to
+// the disk with their names before it returns; when one cannot be written, neither stays.
+// Answers the base name.
 // Raises Exception when the folders cannot be written or the number cannot be part of a name.
 std::string QueueMailReceipt(const kReceipt& aReceipt, const std::vector<std::string>& aLines,
                              const kMailQueueFolders& aFolders);

@@ -50,11 +50,11 @@ int SyncFolder(const std::filesystem::path& aFolder) {
   return ::fsync(folder.get()) == 0 ? 0 : errno;
 }
 
-// Writes aContents to a temporary file beside aPath, flushed to the disk when aDurable, and puts
-// it in place: renamed over aPath, or with aReplace false linked under aPath only when no file
-// has that name. Answers false when aPath exists and may not be replaced.
+// Writes aContents to a temporary file beside aPath, flushed to the disk as aDurability says,
+// and puts it in place: renamed over aPath, or with aReplace false linked under aPath only when
+// no file has that name. Answers false when aPath exists and may not be replaced.
 bool PlaceFile(const std::filesystem::path& aPath, std::string_view aContents, bool aReplace,
-               bool aDurable) {
+               FileDurability aDurability) {
   static std::atomic<unsigned> sequence{0};
   std::filesystem::path folder = aPath.parent_path();
   if (folder.empty()) folder = ".";
@@ -71,7 +71,9 @@ bool PlaceFile(const std::filesystem::path& aPath, std::string_view aContents, b
       ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC, 0666));
   if (file.get() < 0) Fail("write", aPath, errno);
   int error = WriteAll(file.get(), aContents);
-  if (error == 0 && aDurable && ::fsync(file.get()) != 0) error = errno;
+  if (error == 0 && aDurability != FileDurability::kNone && ::fdatasync(file.get()) != 0) {
+    error = errno;
+  }
   if (const int closeError = file.Close(); error == 0) error = closeError;
   bool placed = true;
   if (error == 0) {
@@ -94,7 +96,9 @@ bool PlaceFile(const std::filesystem::path& aPath, std::string_view aContents, b
     Fail("write", aPath, error);
   }
   // The new name is durable once the folder is.
-  if (const int folderError = aDurable ? SyncFolder(folder) : 0; folderError != 0) {
+  if (const int folderError =
+          aDurability == FileDurability::kContentsAndName ? SyncFolder(folder) : 0;
+      folderError != 0) {
     Fail("write", aPath, folderError);
   }
   return placed;
@@ -103,12 +107,16 @@ bool PlaceFile(const std::filesystem::path& aPath, std::string_view aContents, b
 }  // namespace
 
 void WriteFileAtomically(const std::filesystem::path& aPath, std::string_view aContents) {
-  PlaceFile(aPath, aContents, true, true);
+  PlaceFile(aPath, aContents, true, FileDurability::kContentsAndName);
 }
 
 bool WriteNewFileAtomically(const std::filesystem::path& aPath, std::string_view aContents,
-                            bool aDurable) {
-  return PlaceFile(aPath, aContents, false, aDurable);
+                            FileDurability aDurability) {
+  return PlaceFile(aPath, aContents, false, aDurability);
+}
+
+void FlushFolder(const std::filesystem::path& aFolder) {
+  if (const int error = SyncFolder(aFolder); error != 0) Fail("write", aFolder, error);
 }
 
 std::string ReadWholeFile(const std::filesystem::path& aPath) {

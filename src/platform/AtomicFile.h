@@ -13,13 +13,23 @@ namespace zqrp::platform {
 // (a full disk, a read-only folder).
 void WriteFileAtomically(const std::filesystem::path& aPath, std::string_view aContents);
 
+// What a write flushes to the disk before it returns. A reader and a crash of the process see a
+// file whole or not at all whatever is flushed; a power cut may lose what is not flushed (a file
+// of the last seconds, or its contents). Each flush costs milliseconds on a virtual disk.
+enum class FileDurability {
+  kNone,             // nothing
+  kContents,         // the file's contents before it is placed; its name with the folder (below)
+  kContentsAndName,  // the contents, then the folder that holds its new name
+};
+
 // As WriteFileAtomically, but never replaces a file: answers false, writing nothing, when aPath
 // already exists (the check and the placing are one step, so two writers cannot both win).
-// With aDurable false nothing is flushed to the disk: a reader and a crash of the process still
-// see the file whole or not at all, but a power cut may lose a file of the last seconds (or
-// leave it empty); each flush costs milliseconds on a virtual disk.
 bool WriteNewFileAtomically(const std::filesystem::path& aPath, std::string_view aContents,
-                            bool aDurable = true);
+                            FileDurability aDurability = FileDurability::kContentsAndName);
+
+// Flushes a folder's entries to the disk, so that the names placed in it last survive a power
+// cut. Raises Exception "Unable to write [folder]: <system message>".
+void FlushFolder(const std::filesystem::path& aFolder);
 
 // The whole contents of a file; raises Exception "Unable to read [path]: <system message>".
 std::string ReadWholeFile(const std::filesystem::path& aPath);

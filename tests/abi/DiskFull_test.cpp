@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -82,6 +83,16 @@ class DiskFull : public ::testing::Test {
               "</Port><ConnectTimeout>2000</ConnectTimeout></Connection><Parameters>"
               "<Protocol>text</Protocol><LineLength>46</LineLength><XZReport>true</XZReport>"
               "</Parameters></r>");
+    // Receipts numbered from the store's sequence whose e-mail copies wait in the queue: the
+    // e-receipt server is a port where nothing listens.
+    Write("open-mail.xml",
+          "<r><Driver>ZQRP_GENERIC_10</Driver><LogId>DiskFull</LogId><Connection><Type>TCP</Type>"
+          "<Address>127.0.0.1</Address><Port>" +
+              std::to_string(fPrinter.Port()) +
+              "</Port><ConnectTimeout>2000</ConnectTimeout></Connection><Parameters>"
+              "<Protocol>text</Protocol><LineLength>46</LineLength>"
+              "<NumberingSequence>Store</NumberingSequence><MailReceiptServerURL>"
+              "http://127.0.0.1:9/</MailReceiptServerURL></Parameters></r>");
     Write("close.xml", "<r><Handle>@HANDLE@</Handle></r>");
     Write("zreport.xml",
           "<r><Handle>@HANDLE@</Handle><ZReport><StoreCode>0042</StoreCode><TillCode>01"
@@ -95,14 +106,19 @@ class DiskFull : public ::testing::Test {
   void Write(const std::string& aName, const std::string& aText) const {
     std::ofstream(fFolder / aName, std::ios::binary | std::ios::trunc) << aText;
   }
-  // A request file of a sale of aAmount for store 0042, till 01, numbered aNumber by the POS.
-  std::string Sale(const std::string& aAmount, const std::string& aNumber = "") const {
-    const std::string name = "sale_" + aAmount + "_" + aNumber + ".xml";
+  // A request file of a sale of aAmount for store 0042, till 01, numbered aNumber by the POS,
+  // with an e-mail copy when aMail.
+  std::string Sale(const std::string& aAmount, const std::string& aNumber = "",
+                   bool aMail = false) const {
+    const std::string name = "sale_" + aAmount + "_" + aNumber + (aMail ? "_mail" : "") + ".xml";
     Write(name,
           "<r><Handle>@HANDLE@</Handle><Receipt><Type>Sale</Type><StoreCode>0042</StoreCode>"
           "<TillCode>01</TillCode><Number>" +
-              aNumber +
-              "</Number><Lines><ProductSale><Code>1</Code><Description>Pane"
+              aNumber + "</Number>" +
+              (aMail ? "<SendByEmail>true</SendByEmail><EmailRecipients>anna@example.com"
+                       "</EmailRecipients>"
+                     : "") +
+              "<Lines><ProductSale><Code>1</Code><Description>Pane"
               "</Description><Quantity>1</Quantity><Price>" +
               aAmount + "</Price><Amount>" + aAmount +
               "</Amount><TaxCode>0400</TaxCode></ProductSale></Lines><Taxes></Taxes><Payments>"
@@ -132,6 +148,26 @@ class DiskFull : public ::testing::Test {
     return text;
   }
   fs::path Counters() const { return fFolder / "home" / "VeltoCounters"; }
+  fs::path ToSend() const { return fFolder / "home" / "VeltoMailQueue" / "ToSend"; }
+  // The names of a folder's files, sorted, and the size of the one ending in aSuffix.
+  static std::vector<std::string> Names(const fs::path& aFolder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(aFolder, error), end; !error && it != end; it.increment(error)) {
+      names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static std::uintmax_t SizeOf(const fs::path& aFolder, const std::string& aSuffix) {
+    for (const std::string& name : Names(aFolder)) {
+      if (name.size() > aSuffix.size() &&
+          name.compare(name.size() - aSuffix.size(), aSuffix.size(), aSuffix) == 0) {
+        return fs::file_size(aFolder / name);
+      }
+    }
+    return 0;
+  }
   fs::path SequenceFile() const { return Counters() / "0042.VeltoSeq"; }
   fs::path TotalsFile() const { return Counters() / "0042-01.VeltoTot"; }
 
@@ -217,6 +253,61 @@ TEST_F(DiskFull, TotalsOfThePosNumbersThatCannotBeWrittenFailTheCall) {
                 TotalsFile().string() + "]: File too large");
   EXPECT_EQ(full.Element(2, "DayReceiptsNumber"), "1");
   EXPECT_EQ(full.Element(2, "DayTotalAmount"), "1");
+}
+
+// The e-mail copy of a receipt on a full disk: a queue that cannot be written fails the call,
+// says that the receipt was printed and keeps nothing of it; a PDF that cannot be made is
+// retried by the sender and leaves no file. The receipt's number and totals are not affected.
+TEST_F(DiskFull, EmailCopiesOnAFullDisk) {
+  const Calls first = Till({"PRINTFR=" + Sale("1.00", "", true), "sleep=1500"}, "open-mail.xml");
+  ASSERT_EQ(first.Statuses(), "OPEN 0, PRINTFR 0, CLOSE 0") << first.text;
+  // The sizes that decide what fits: the numbering files, the text, the receipt, the PDF.
+  const auto text = SizeOf(ToSend(), ".txt"), receipt = SizeOf(ToSend(), ".rcpt"),
+             pdf = SizeOf(ToSend(), ".pdf");
+  const auto numbering =
+      std::max(fs::file_size(SequenceFile()) + 200, fs::file_size(TotalsFile()) + 200);
+  ASSERT_LT(std::max(numbering, text), receipt);
+  ASSERT_LT(receipt + 100, pdf);
+  fs::remove_all(ToSend());
+
+  // The receipt's text fits, the receipt does not.
+  const Calls queue =
+      Till({"fsize=" + std::to_string(receipt - 1), "PRINTFR=" + Sale("2.00", "", true)},
+           "open-mail.xml");
+  EXPECT_EQ(queue.Statuses(), "OPEN 0, PRINTFR -1, CLOSE 0") << queue.text;
+  // The receipt's name is the time it was queued, yyyymmddhhnnss, and its number.
+  const std::string prefix =
+      "Receipt 2 was printed, but its e-mail copy could not be queued: Unable to write [" +
+      ToSend().string() + "/";
+  const std::string error = queue.Error(1);
+  const std::string stamp = error.substr(std::min(error.size(), prefix.size()), 14);
+  EXPECT_EQ(stamp.find_first_not_of("0123456789"), std::string::npos) << error;
+  EXPECT_EQ(error, prefix + stamp + "_2.rcpt]: File too large");
+  EXPECT_EQ(Names(ToSend()), std::vector<std::string>{});
+
+  // The receipt fits, its PDF does not: the sender says why and tries again later.
+  const Calls document = Till(
+      {"fsize=" + std::to_string(receipt + 100), "PRINTFR=" + Sale("3.00", "", true), "sleep=1500"},
+      "open-mail.xml");
+  EXPECT_EQ(document.Statuses(), "OPEN 0, PRINTFR 0, CLOSE 0") << document.text;
+  const std::vector<std::string> queued = Names(ToSend());
+  ASSERT_EQ(queued.size(), 2u);
+  const std::string base = queued[0].substr(0, queued[0].find('.'));
+  EXPECT_EQ(queued, (std::vector<std::string>{base + ".rcpt", base + ".txt"}));
+  std::string senderLog;
+  for (const auto& entry : fs::directory_iterator(fFolder / "home" / "VeltoMailQueue" / "Logs")) {
+    senderLog += ReadFileBytes(entry.path());
+  }
+  EXPECT_NE(senderLog.find("Attempt 1: Unable to write [" + (ToSend() / (base + ".pdf")).string() +
+                           "]: File too large"),
+            std::string::npos)
+      << senderLog;
+
+  // Every receipt has its number and is in the totals, the one whose copy failed too.
+  const Calls report = Till({"PRINTZR=" + ZReport()});
+  EXPECT_EQ(report.Statuses(), "OPEN 0, PRINTZR 0, CLOSE 0") << report.text;
+  EXPECT_EQ(report.Element(1, "DayReceiptsNumber"), "3");
+  EXPECT_EQ(report.Element(1, "DayTotalAmount"), "6");
 }
 
 // A Z report whose day cannot be closed says so, and the day stays open with its totals.

@@ -324,6 +324,44 @@ TEST_F(MailReceipts, QueueingFailuresAndUnprintedReceipts) {
   EXPECT_TRUE(printer.WaitFor("Cioccolata"));
 }
 
+// A receipt answered as printed has its e-mail copy on the disk: the contents of both queue
+// files and then their names (the folder) are flushed before PRINTFR returns.
+TEST_F(MailReceipts, QueuedCopyIsOnTheDiskWhenTheReceiptIsAnswered) {
+  RecordingPrinter printer;
+  const fs::path flushes = fFolder / "flushes.txt";
+  const CommandResult till =
+      Till({"OPEN=" + OpenRequest(printer.Port(), "http://127.0.0.1:9/"),
+            "PRINTFR=" + ReceiptRequest("07", "5"), "CLOSE=" + CloseRequest()},
+           "LD_PRELOAD=" + Quoted(ZQRP_FLUSH_RECORDER) +
+               " ASAN_OPTIONS=verify_asan_link_order=0 ZQRP_FLUSH_LOG=" + Quoted(flushes.string()));
+  ASSERT_NE(till.output.find("== PRINTFR 0\n"), std::string::npos) << till.output;
+  std::string base;
+  for (const std::string& name : Names(fQueue / "ToSend")) {
+    if (name.size() > 5 && name.substr(name.size() - 5) == ".rcpt")
+      base = name.substr(0, name.size() - 5);
+  }
+  ASSERT_FALSE(base.empty());
+  // The queue's flushes come first; the sender's (its PDF) may follow.
+  std::string queueFlushes;
+  std::istringstream lines(ReadFileBytes(flushes));
+  const std::string toSend = (fQueue / "ToSend").string();
+  int count = 0;
+  for (std::string line; count < 3 && std::getline(lines, line);) {
+    if (line.find(toSend) == std::string::npos) continue;
+    queueFlushes += line + "\n";
+    ++count;
+  }
+  // Temporary files are named after their file, the process, a number and 64 random bits.
+  const std::string temporary = R"(\.\d+\.\d+\.[0-9a-f]{16}\.tmp\n)";
+  const std::string folder =
+      std::regex_replace(toSend, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+  EXPECT_TRUE(std::regex_match(
+      queueFlushes,
+      std::regex("fdatasync " + folder + "/" + base + "\\.txt" + temporary + "fdatasync " + folder +
+                 "/" + base + "\\.rcpt" + temporary + "fsync " + folder + "\n")))
+      << queueFlushes;
+}
+
 // The library unloaded with a device still open: its sender is stopped first, not left running
 // in code that is gone.
 TEST_F(MailReceipts, UnloadingStopsTheSender) {
