@@ -293,6 +293,7 @@ bool kPOSSequence::Commit(const std::string& aStore, const std::string& aTill,
     fTotalsError = e.what();
   }
   Deallocate();
+  fSweeper.Written(fFolder);
   return fTotalsError.empty();
 }
 
@@ -354,7 +355,9 @@ bool kPOSSequence::UpdateTotals(const std::string& aStore, const std::string& aT
     totals.Lock();
     totals.Load();
     totals.Update(aType, aAmount, aTaxAmount, aTipAmount);
-    return totals.Save();
+    totals.Save();
+    fSweeper.Written(fFolder);
+    return true;
   } catch (const std::exception& e) {
     fTotalsError = e.what();
     return false;
@@ -375,7 +378,10 @@ bool kPOSSequence::DayClose(const std::string& aStore, const std::string& aTill)
   try {
     CompletePendingTotals();
     kPOSTotal totals(aStore, aTill, fFolder);
-    return totals.DayClose();
+    const bool closed = totals.DayClose();
+    fSweeper.Written(fFolder);
+    fSweeper.Written(std::filesystem::path(totals.GetArchiveFileName()).parent_path());
+    return closed;
   } catch (const std::exception& e) {
     fTotalsError = e.what();
     return false;

@@ -12,6 +12,7 @@
 #include "base/DateTime.h"
 #include "counters/CounterFiles.h"
 #include "counters/POSTotal.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileLock.h"
 #include "receipt/ReceiptEnums.h"
 
@@ -169,6 +170,8 @@ class kPOSSequence {
 
   std::filesystem::path fFolder;
   platform::FileLock fLock;
+  // Removes what writers killed before their rename left in the folders written.
+  platform::TemporaryFileSweeper fSweeper;
   std::string fTotalsError;
   std::int32_t fAddedPendingReceipt = 0;
 };

@@ -177,6 +177,9 @@ void kReceiptSendMailThread::Run() {
       while (!lock.TryLock(fFolders.LockFile())) {
         if (!WaitFor(fTiming.fLockPoll, false)) return;
       }
+      // What tills and senders killed before their rename left in the queue's folders.
+      fSweeper.Written(fFolders.fToSend);
+      fSweeper.Written(fFolders.fTemp);
       const fs::path first = FirstQueued();
       if (first.empty()) {
         wait = fTiming.fIdleWait;

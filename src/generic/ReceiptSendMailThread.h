@@ -13,6 +13,7 @@
 
 #include "base/LogWriter.h"
 #include "generic/ReceiptMailQueue.h"
+#include "platform/AtomicFile.h"
 
 namespace zqrp {
 
@@ -84,6 +85,8 @@ class kReceiptSendMailThread {
   std::unique_ptr<tZQ_LogWriter> fLogger;
   // Failures caused by a receipt's own files, by base name.
   std::map<std::string, int> fFileFailures;
+  // Removes the temporary files of killed writers from the queue's folders.
+  platform::TemporaryFileSweeper fSweeper;
   // Receipts posted whose .rcpt could be neither moved nor deleted: never posted again.
   std::set<std::string> fPosted;
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -30,6 +32,27 @@ bool WriteNewFileAtomically(const std::filesystem::path& aPath, std::string_view
 // Flushes a folder's entries to the disk, so that the names placed in it last survive a power
 // cut. Raises Exception "Unable to write [folder]: <system message>".
 void FlushFolder(const std::filesystem::path& aFolder);
+
+// Removes from aFolder the temporary files of writers that stopped before they put their file in
+// place (killed, a power cut): files named as the writes above name them ("<file>.<process>.
+// <number>.<16 hex digits>.tmp") whose last change is older than aAge. A live writer's file is
+// younger: it is put in place within milliseconds. Answers how many it removed; never raises.
+int RemoveAbandonedTemporaryFiles(const std::filesystem::path& aFolder,
+                                  std::chrono::seconds aAge = std::chrono::minutes(1));
+
+// Sweeps a writer's folders of abandoned temporary files (above) when it writes them: at the
+// first write, and then at most once an interval, so that the listing costs a receipt nothing.
+class TemporaryFileSweeper {
+ public:
+  explicit TemporaryFileSweeper(std::chrono::seconds aInterval = std::chrono::minutes(10))
+      : fInterval(aInterval) {}
+  // Called after a write to aFolder.
+  void Written(const std::filesystem::path& aFolder);
+
+ private:
+  std::chrono::seconds fInterval;
+  std::map<std::filesystem::path, std::chrono::steady_clock::time_point> fNextSweep;
+};
 
 // The whole contents of a file; raises Exception "Unable to read [path]: <system message>".
 std::string ReadWholeFile(const std::filesystem::path& aPath);

@@ -73,7 +73,8 @@ class MailReceipts : public ::testing::Test {
 
   // The request files of a till printing on aPrinterPort and posting to aServerURL (from the
   // configuration file when empty).
-  std::string OpenRequest(int aPrinterPort, const std::string& aServerURL) {
+  std::string OpenRequest(int aPrinterPort, const std::string& aServerURL,
+                          const std::string& aParameters = "") {
     const fs::path file = fFolder / ("open_" + std::to_string(++fFiles) + ".xml");
     WriteText(file,
               "<ReceiptPrinterManager><Driver>ZQRP_GENERIC_10</Driver><LogId>Mail</LogId>"
@@ -81,6 +82,7 @@ class MailReceipts : public ::testing::Test {
                   std::to_string(aPrinterPort) +
                   "</Port><ConnectTimeout>2000</ConnectTimeout></Connection><Parameters>"
                   "<Protocol>escpos</Protocol><LineLength>42</LineLength>" +
+                  aParameters +
                   (aServerURL.empty()
                        ? std::string()
                        : "<MailReceiptServerURL>" + aServerURL + "</MailReceiptServerURL>") +
@@ -360,6 +362,42 @@ TEST_F(MailReceipts, QueuedCopyIsOnTheDiskWhenTheReceiptIsAnswered) {
       std::regex("fdatasync " + folder + "/" + base + "\\.txt" + temporary + "fdatasync " + folder +
                  "/" + base + "\\.rcpt" + temporary + "fsync " + folder + "\n")))
       << queueFlushes;
+}
+
+// Temporary files that writers killed before their rename left in the counters and the queue
+// are removed when those folders are written again; a live writer's are kept.
+TEST_F(MailReceipts, LeftoversOfKilledWritersAreRemoved) {
+  using namespace std::chrono_literals;
+  const fs::path counters = fFolder / "home" / "VeltoCounters";
+  const struct {
+    fs::path folder;
+    const char* name;
+    bool old;
+  } files[] = {
+      {counters, "0042.VeltoSeq.4242.1.0123456789abcdef.tmp", true},
+      {counters, "0042-07.VeltoTot.4242.2.0123456789abcdef.tmp", false},
+      {fQueue / "ToSend", "20261212103005_1.txt.4243.1.00112233445566ff.tmp", true},
+      {fQueue / "ToSend", "20261212103005_2.rcpt.4243.2.00112233445566ff.tmp", false},
+      {fQueue / "Temp", "20261212103005_1.xml.4244.1.aabbccddeeff0011.tmp", true},
+  };
+  for (const auto& file : files) {
+    fs::create_directories(file.folder);
+    WriteText(file.folder / file.name, "<Receipt>");
+    if (file.old)
+      fs::last_write_time(file.folder / file.name, fs::file_time_type::clock::now() - 5min);
+  }
+  RecordingPrinter printer;
+  const CommandResult till =
+      Till({"OPEN=" + OpenRequest(printer.Port(), "http://127.0.0.1:9/",
+                                  "<NumberingSequence>Store</NumberingSequence>"),
+            "PRINTFR=" + ReceiptRequest("07", ""), "sleep=500", "CLOSE=" + CloseRequest()});
+  ASSERT_NE(till.output.find("== PRINTFR 0\n"), std::string::npos) << till.output;
+  for (const auto& file : files) {
+    EXPECT_EQ(fs::exists(file.folder / file.name), !file.old) << file.name;
+  }
+  EXPECT_EQ(Names(counters), (std::vector<std::string>{
+                                 "0042-07.VeltoTot", "0042-07.VeltoTot.4242.2.0123456789abcdef.tmp",
+                                 "0042-07_Lock.VeltoTot", "0042.VeltoSeq", "0042_Lock.VeltoSeq"}));
 }
 
 // The library unloaded with a device still open: its sender is stopped first, not left running

@@ -97,6 +97,40 @@ TEST_F(CounterFilesTest, TemporaryFilesOfKilledWritersDoNotBlockTheirProcessIdsN
   EXPECT_EQ(std::distance(fs::directory_iterator(fDir), fs::directory_iterator()), 101);
 }
 
+TEST_F(CounterFilesTest, AbandonedTemporaryFilesAreRemovedAndLiveOnesKept) {
+  using namespace std::chrono_literals;
+  const struct {
+    const char* name;
+    bool old;
+    bool removed;
+  } files[] = {
+      {"a.VeltoSeq.4242.7.0123456789abcdef.tmp", true, true},  // a killed writer's
+      {"B_1.txt.1.1.ffffffffffffffff.tmp", true, true},
+      {"a.VeltoSeq.4242.8.0123456789abcdef.tmp", false, false},  // a live writer's
+      // Not named as the writes name their files: another program's, or the files themselves.
+      {"a.VeltoSeq.4242.7.0123456789ABCDEF.tmp", true, false},
+      {"a.VeltoSeq.4242.7.0123456789abcde.tmp", true, false},
+      {"a.VeltoSeq.42x.7.0123456789abcdef.tmp", true, false},
+      {"4242.7.0123456789abcdef.tmp", true, false},
+      {"a.VeltoSeq.4242.0123456789abcdef.tmp", true, false},
+      {"notes.tmp", true, false},
+      {"a.VeltoSeq", true, false},
+  };
+  for (const auto& file : files) {
+    std::ofstream(fDir / file.name) << "<POSSequence>";
+    if (file.old) {
+      fs::last_write_time(fDir / file.name, fs::file_time_type::clock::now() - 2min);
+    }
+  }
+  fs::create_directories(fDir / "c.1.1.0123456789abcdef.tmp");  // a folder is never removed
+  fs::last_write_time(fDir / "c.1.1.0123456789abcdef.tmp", fs::file_time_type::clock::now() - 2min);
+  EXPECT_EQ(platform::RemoveAbandonedTemporaryFiles(fDir), 2);
+  for (const auto& file : files)
+    EXPECT_EQ(fs::exists(fDir / file.name), !file.removed) << file.name;
+  EXPECT_TRUE(fs::exists(fDir / "c.1.1.0123456789abcdef.tmp"));
+  EXPECT_EQ(platform::RemoveAbandonedTemporaryFiles(fDir / "missing"), 0);
+}
+
 TEST_F(CounterFilesTest, FailedWritesKeepTheOldFile) {
   const fs::path path = fDir / "a.VeltoTot";
   platform::WriteFileAtomically(path, "old");
