@@ -55,6 +55,19 @@ bool FileExists(const std::filesystem::path& aPath) {
   return exists;
 }
 
+std::vector<std::string> FileNames(const std::filesystem::path& aFolder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(aFolder, error), end; !error && it != end;
+       it.increment(error)) {
+    names.push_back(it->path().filename().string());
+  }
+  if (error && error != std::errc::no_such_file_or_directory) {
+    throw Exception("Unable to list [" + aFolder.string() + "]: " + error.message());
+  }
+  return names;
+}
+
 void LockWaiting(platform::FileLock& aLock, const std::filesystem::path& aLockFile) {
   if (aLock.TryLock(aLockFile)) return;
   const Clock::time_point deadline = Clock::now() + kLockTimeout;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/Currency.h"
 #include "base/DateTime.h"
@@ -29,6 +30,10 @@ void CheckFileNameCode(std::string_view aWhat, std::string_view aCode);
 // <reason>", "Unable to check [path]: <reason>".
 void CreateFolder(const std::filesystem::path& aFolder);
 bool FileExists(const std::filesystem::path& aPath);
+
+// The names of the files in aFolder (none when it does not exist); raises Exception "Unable to
+// list [path]: <reason>".
+std::vector<std::string> FileNames(const std::filesystem::path& aFolder);
 
 // A counters lock is waited for this long before the operation gives up (21 waits of 500 ms).
 inline constexpr std::chrono::milliseconds kLockTimeout{10500};

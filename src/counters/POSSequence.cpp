@@ -1,5 +1,6 @@
 #include "counters/POSSequence.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <optional>
@@ -59,6 +60,43 @@ std::optional<kPOSPendingTotals> ReadPendingTotals(const pugi::xml_node& aRoot) 
   pending.fTaxAmount = counters::ReadAmount(lookup, "TaxAmount");
   pending.fTipAmount = counters::ReadAmount(lookup, "TipAmount");
   return pending;
+}
+
+// How long after its end a period's file may still be written: by a till that was numbering at
+// the change of period, or whose clock is behind.
+constexpr std::int64_t kPeriodGraceMs = 60 * 60 * 1000;
+
+// Whether aText has the form of aPeriod: a digit where it has a digit, its other characters
+// where it has them.
+bool SamePeriodForm(std::string_view aText, std::string_view aPeriod) {
+  if (aText.size() != aPeriod.size()) return false;
+  for (std::size_t i = 0; i < aText.size(); ++i) {
+    const bool digit = aPeriod[i] >= '0' && aPeriod[i] <= '9';
+    if (digit ? aText[i] < '0' || aText[i] > '9' : aText[i] != aPeriod[i]) return false;
+  }
+  return true;
+}
+
+// When a period ends: its first part (yyyymmdd, yyyymm or yyyy) gives its day, month or year.
+// Zero for a part that is no date.
+DateTime PeriodEnd(std::string_view aPeriod) {
+  const std::string_view first = aPeriod.substr(0, aPeriod.find('-'));
+  const auto number = [&](std::size_t aStart, std::size_t aLength) {
+    int value = 0;
+    for (const char c : first.substr(aStart, aLength)) value = value * 10 + (c - '0');
+    return value;
+  };
+  if (first.size() != 4 && first.size() != 6 && first.size() != 8) return {};
+  const int year = number(0, 4);
+  const int month = first.size() >= 6 ? number(4, 2) : 12;
+  const int day = first.size() == 8 ? number(6, 2) : 1;
+  if (!DateTime::IsValidDate(year, month, day) || year >= 9999) return {};
+  if (first.size() == 8) {
+    constexpr std::int64_t kDayMs = 24 * 60 * 60 * 1000;
+    return DateTime::FromMilliseconds(DateTime::FromDate(year, month, day).Milliseconds() + kDayMs);
+  }
+  if (first.size() == 6 && month < 12) return DateTime::FromDate(year, month + 1, 1);
+  return DateTime::FromDate(year + 1, 1, 1);
 }
 
 }  // namespace
@@ -231,6 +269,8 @@ void kPOSSequence::LoadSequence() {
 
 bool kPOSSequence::Allocate() {
   Deallocate();
+  fAddedEarlier.clear();
+  CompleteEarlierPeriods(false);
   try {
     counters::LockWaiting(fLock, GetLockFileName());
     LoadSequence();
@@ -299,6 +339,9 @@ bool kPOSSequence::Commit(const std::string& aStore, const std::string& aTill,
 
 bool kPOSSequence::CompletePendingTotals() {
   if (fSequenceName.empty() || IsAllocated()) return true;
+  fAddedEarlier.clear();
+  fEarlierOf.clear();  // listed anew: a report misses nothing
+  CompleteEarlierPeriods(true);
   try {
     counters::LockWaiting(fLock, GetLockFileName());
     LoadSequence();
@@ -315,6 +358,71 @@ void kPOSSequence::CompleteLoadedPendingTotals() {
   if (!fPendingTotals) return;
   const std::int32_t counter = fPendingTotals->fReceiptCounter;
   if (AddPendingTotals()) fAddedPendingReceipt = counter;
+}
+
+void kPOSSequence::CompleteEarlierPeriods(bool aWait) {
+  if (fPeriod.empty() || fPeriod.size() > fSequenceName.size()) return;
+  if (fEarlierOf != fSequenceName) {
+    constexpr std::string_view kExtension = ".VeltoSeq";
+    const std::string_view prefix =
+        std::string_view(fSequenceName).substr(0, fSequenceName.size() - fPeriod.size());
+    fEarlierPeriods.clear();
+    for (const std::string& file : counters::FileNames(fFolder)) {
+      std::string_view name = file;
+      if (!name.ends_with(kExtension)) continue;
+      name.remove_suffix(kExtension.size());
+      if (!name.starts_with(prefix)) continue;
+      const std::string_view period = name.substr(prefix.size());
+      if (SamePeriodForm(period, fPeriod) && period < fPeriod) fEarlierPeriods.emplace_back(name);
+    }
+    std::sort(fEarlierPeriods.begin(), fEarlierPeriods.end());
+    fEarlierOf = fSequenceName;
+  }
+  const DateTime now = DateTime::Now();
+  std::erase_if(fEarlierPeriods,
+                [&](const std::string& aName) { return CompleteEarlierPeriod(aName, aWait, now); });
+}
+
+bool kPOSSequence::CompleteEarlierPeriod(const std::string& aName, bool aWait, DateTime aNow) {
+  kPOSSequence earlier(fFolder);
+  earlier.fSequenceName = aName;
+  const std::string path = earlier.GetFileName();
+  const DateTime end = PeriodEnd(std::string_view(aName).substr(aName.size() - fPeriod.size()));
+  const bool ended = end.IsZero() || aNow.Milliseconds() >= end.Milliseconds() + kPeriodGraceMs;
+  // Read without the lock: only a file with a receipt pending needs it. A file of another period
+  // that cannot be read (damaged, not readable for now) must not stop the numbering of this one.
+  std::string text;
+  try {
+    text = platform::ReadWholeFile(path);
+  } catch (const Exception&) {
+    std::error_code error;
+    return ended || (!std::filesystem::exists(path, error) && !error);
+  }
+  if (text.find("<PendingTotals>") != std::string::npos) {
+    if (aWait) {
+      counters::LockWaiting(earlier.fLock, earlier.GetLockFileName());
+    } else if (!earlier.fLock.TryLock(earlier.GetLockFileName())) {
+      return false;  // a till is numbering from it: its next write is looked at next time
+    }
+    try {
+      try {
+        earlier.LoadSequence();
+      } catch (const Exception&) {
+        earlier.Deallocate();
+        return ended;  // damaged: the reports look at it again
+      }
+      earlier.CompleteLoadedPendingTotals();
+    } catch (...) {
+      earlier.Deallocate();
+      throw;
+    }
+    earlier.Deallocate();
+    if (earlier.fAddedPendingReceipt != 0) {
+      fAddedEarlier.push_back({aName, earlier.fAddedPendingReceipt});
+    }
+    return false;
+  }
+  return ended;
 }
 
 bool kPOSSequence::AddPendingTotals() {

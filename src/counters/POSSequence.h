@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/Currency.h"
 #include "base/DateTime.h"
@@ -144,6 +145,16 @@ class kPOSSequence {
   // totals and releases the lock; raises on failure. Nothing to do when the sequence is not named
   // yet (Init) or a number is reserved (Allocate has done it). True.
   bool CompletePendingTotals();
+  // A receipt left pending in the file of an earlier period of the sequence (Day, Month or Year
+  // rules): a till stopped at the change of period leaves it in a file no till numbers from
+  // again, so Allocate and CompletePendingTotals add those too, first.
+  struct kEarlierPendingReceipt {
+    std::string fSequenceName;
+    std::int32_t fReceiptCounter = 0;
+  };
+  // The receipts of earlier periods whose totals the last Allocate or CompletePendingTotals
+  // added.
+  const std::vector<kEarlierPendingReceipt>& AddedEarlierReceipts() const { return fAddedEarlier; }
   // Releases the lock; the lock file stays. True.
   bool Deallocate();
 
@@ -167,6 +178,15 @@ class kPOSSequence {
   bool AddPendingTotals();
   // At the start of Allocate and CompletePendingTotals: a pending receipt of another till added.
   void CompleteLoadedPendingTotals();
+  // With period rules: adds the receipts left pending in the files of earlier periods of the
+  // sequence. The files are listed once a period (again with aWait, for the reports); a file is
+  // read until it is known to stay as it is: no receipt pending an hour after its period ended
+  // (a till numbering at the change, or whose clock is behind, may still write it until then).
+  // aWait: waits for a file another till holds, where Allocate passes it over until its next
+  // number. Raises when totals cannot be written.
+  void CompleteEarlierPeriods(bool aWait);
+  // One earlier period's file; whether it is known to stay as it is.
+  bool CompleteEarlierPeriod(const std::string& aName, bool aWait, DateTime aNow);
 
   std::filesystem::path fFolder;
   platform::FileLock fLock;
@@ -174,6 +194,10 @@ class kPOSSequence {
   platform::TemporaryFileSweeper fSweeper;
   std::string fTotalsError;
   std::int32_t fAddedPendingReceipt = 0;
+  std::vector<kEarlierPendingReceipt> fAddedEarlier;
+  // The files of earlier periods that may still change, listed for the sequence fEarlierOf.
+  std::string fEarlierOf;
+  std::vector<std::string> fEarlierPeriods;
 };
 
 }  // namespace zqrp

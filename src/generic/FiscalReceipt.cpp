@@ -554,6 +554,12 @@ void kFiscalPrinter_GENERIC::CompleteNumbering(const kReceipt& aReceipt, bool aP
 }
 
 void kFiscalPrinter_GENERIC::LogAddedPendingTotals() {
+  for (const auto& earlier : fPOSSequence->AddedEarlierReceipts()) {
+    fIOHandler->Debug(let_info, "Numbering: totals of receipt " +
+                                    std::to_string(earlier.fReceiptCounter) + " of sequence [" +
+                                    earlier.fSequenceName +
+                                    "], left pending by a till that stopped, added");
+  }
   if (const std::int32_t pending = fPOSSequence->AddedPendingReceipt(); pending != 0) {
     fIOHandler->Debug(let_info, "Numbering: totals of receipt " + std::to_string(pending) +
                                     ", left pending by a till that stopped, added");

@@ -93,6 +93,13 @@ class DiskFull : public ::testing::Test {
               "<Protocol>text</Protocol><LineLength>46</LineLength>"
               "<NumberingSequence>Store</NumberingSequence><MailReceiptServerURL>"
               "http://127.0.0.1:9/</MailReceiptServerURL></Parameters></r>");
+    Write("open-day.xml",
+          "<r><Driver>ZQRP_GENERIC_10</Driver><LogId>DiskFull</LogId><Connection><Type>TCP</Type>"
+          "<Address>127.0.0.1</Address><Port>" +
+              std::to_string(fPrinter.Port()) +
+              "</Port><ConnectTimeout>2000</ConnectTimeout></Connection><Parameters>"
+              "<Protocol>text</Protocol><LineLength>46</LineLength>"
+              "<NumberingSequence>Store,Day</NumberingSequence></Parameters></r>");
     Write("close.xml", "<r><Handle>@HANDLE@</Handle></r>");
     Write("zreport.xml",
           "<r><Handle>@HANDLE@</Handle><ZReport><StoreCode>0042</StoreCode><TillCode>01"
@@ -130,9 +137,11 @@ class DiskFull : public ::testing::Test {
   // Runs a till that opens the device (numbering from the store's sequence, or keeping the
   // totals of the POS's numbers with aOpen "open-xz.xml"), takes aSteps and closes it; what it
   // printed.
-  Calls Till(const std::vector<std::string>& aSteps, const std::string& aOpen = "open.xml") const {
+  Calls Till(const std::vector<std::string>& aSteps, const std::string& aOpen = "open.xml",
+             const std::string& aEnvironment = "") const {
     std::string command = "env ZQRP_HOME=" + Quoted((fFolder / "home").string()) + " " +
-                          Quoted(ZQRP_MAIL_WORKER) + " " + Quoted(ZQRP_LIBRARY_PATH) + " " +
+                          aEnvironment + " " + Quoted(ZQRP_MAIL_WORKER) + " " +
+                          Quoted(ZQRP_LIBRARY_PATH) + " " +
                           Quoted("OPEN=" + (fFolder / aOpen).string());
     for (const std::string& step : aSteps) command += " " + Quoted(step);
     return {
@@ -308,6 +317,55 @@ TEST_F(DiskFull, EmailCopiesOnAFullDisk) {
   EXPECT_EQ(report.Statuses(), "OPEN 0, PRINTZR 0, CLOSE 0") << report.text;
   EXPECT_EQ(report.Element(1, "DayReceiptsNumber"), "3");
   EXPECT_EQ(report.Element(1, "DayTotalAmount"), "6");
+}
+
+// A receipt left pending in the sequence file of a day that has ended (its till stopped, or its
+// totals could not be written, at the change of day) is in no file a till numbers from again:
+// the reports and the next number add it all the same, once.
+TEST_F(DiskFull, ReceiptsLeftPendingOnAnEarlierDayAreCounted) {
+  // Tills whose clocks show yesterday and today.
+  const std::string yesterday = "TZ=ZQR+24", today = "TZ=UTC0";
+  const Calls first = Till({"PRINTFR=" + Sale("1.00")}, "open-day.xml", yesterday);
+  ASSERT_EQ(first.Statuses(), "OPEN 0, PRINTFR 0, CLOSE 0") << first.text;
+  // The day's sequence file: 0042-yyyymmdd.VeltoSeq.
+  std::string day;
+  for (const std::string& name : Names(Counters())) {
+    if (name.size() == 22 && name.ends_with(".VeltoSeq")) day = name;
+  }
+  ASSERT_EQ(day.substr(0, 5) + day.substr(13), "0042-.VeltoSeq");
+  const std::string limit = std::to_string(fs::file_size(TotalsFile()) - 1);
+
+  // The totals of yesterday's receipt 2 do not fit: it waits in yesterday's file.
+  const Calls pending =
+      Till({"fsize=" + limit, "PRINTFR=" + Sale("2.00")}, "open-day.xml", yesterday);
+  EXPECT_EQ(pending.Statuses(), "OPEN 0, PRINTFR 0, CLOSE 0") << pending.text;
+  EXPECT_EQ(pending.Element(1, "ReceiptNumber"), "2");
+  ASSERT_NE(Between(ReadFileBytes(Counters() / day), "<PendingTotals>", "</PendingTotals>"),
+            "(absent)");
+
+  // Today's report counts it.
+  const Calls report = Till({"PRINTZR=" + ZReport()}, "open-day.xml", today);
+  EXPECT_EQ(report.Statuses(), "OPEN 0, PRINTZR 0, CLOSE 0") << report.text;
+  EXPECT_EQ(report.Element(1, "DayReceiptsNumber"), "2");
+  EXPECT_EQ(report.Element(1, "DayTotalAmount"), "3");
+  EXPECT_EQ(Between(ReadFileBytes(Counters() / day), "<PendingTotals>", "</PendingTotals>"),
+            "(absent)");
+  const std::string added = "Numbering: totals of receipt 2 of sequence [" +
+                            day.substr(0, day.size() - 9) +
+                            "], left pending by a till that stopped, added";
+  EXPECT_NE(Log().find(added), std::string::npos);
+
+  // Yesterday's receipt 3 is left pending too; today's first number adds it, once.
+  const Calls late = Till({"fsize=" + limit, "PRINTFR=" + Sale("4.00")}, "open-day.xml", yesterday);
+  EXPECT_EQ(late.Element(1, "ReceiptNumber"), "3");
+  const Calls next =
+      Till({"PRINTFR=" + Sale("5.00"), "PRINTFR=" + Sale("6.00"), "PRINTZR=" + ZReport()},
+           "open-day.xml", today);
+  EXPECT_EQ(next.Statuses(), "OPEN 0, PRINTFR 0, PRINTFR 0, PRINTZR 0, CLOSE 0") << next.text;
+  EXPECT_EQ(next.Element(1, "ReceiptNumber"), "1");
+  EXPECT_EQ(next.Element(2, "ReceiptNumber"), "2");
+  EXPECT_EQ(next.Element(3, "DayReceiptsNumber"), "3");
+  EXPECT_EQ(next.Element(3, "DayTotalAmount"), "15");
 }
 
 // A Z report whose day cannot be closed says so, and the day stays open with its totals.

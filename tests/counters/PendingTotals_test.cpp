@@ -166,5 +166,45 @@ TEST_F(PendingTotalsTest, SequenceFileOfAnOlderVersionHasNothingPending) {
       (Elements{{"Amount", "1.00"}, {"TaxAmount", "0.00"}, {"TipAmount", "0.00"}, {"Count", "1"}}));
 }
 
+TEST_F(PendingTotalsTest, ReceiptsLeftInEarlierPeriodsAreAddedOnce) {
+  // The file of a day long past with receipt 4 pending, as a till stopped at the day's end left
+  // it, and a damaged file of another day: neither may stop today's numbering.
+  kPOSSequence day(fDir);
+  day.fSequenceRules = {cr_Store, cr_Day};
+  day.fSequenceName = "001-20200131";
+  day.fStore = "001";
+  day.fTill = "02";
+  day.fPeriod = "20200131";
+  day.fLastReceiptCounter = 4;
+  day.fLastReceiptNo = "4";
+  day.fPendingTotals = kPOSPendingTotals{4, "001", "02", rt_Sale, 125000, 22000, 3000};
+  ASSERT_TRUE(day.SaveSequence(true));
+  const std::string stopped = ReadFile(day.GetFileName());
+  WriteFile(fDir / "001-20200201.VeltoSeq", "<PendingTotals>");
+
+  kPOSSequence till(fDir);
+  ASSERT_TRUE(till.Init({cr_Store, cr_Day}, "001", "02"));
+  ASSERT_TRUE(till.Allocate());
+  EXPECT_EQ(till.fCurrentReceiptCounter, 1);
+  EXPECT_EQ(till.AddedPendingReceipt(), 0);
+  ASSERT_EQ(till.AddedEarlierReceipts().size(), 1u);
+  EXPECT_EQ(till.AddedEarlierReceipts()[0].fSequenceName, "001-20200131");
+  EXPECT_EQ(till.AddedEarlierReceipts()[0].fReceiptCounter, 4);
+  EXPECT_EQ(Sales(), kOneSale);
+  EXPECT_EQ(ChildrenAt(day.GetFileName(), "PendingTotals"), Elements{});
+  ASSERT_TRUE(till.Commit("001", "02", "7", rt_Sale, 10000, 0, 0));
+  ASSERT_TRUE(till.Allocate());
+  EXPECT_TRUE(till.AddedEarlierReceipts().empty());
+  till.Deallocate();
+
+  // The file as a till leaves it when it stops after the totals and before marking them done:
+  // a report reads every earlier day again and adds nothing twice.
+  WriteFile(day.GetFileName(), stopped);
+  ASSERT_TRUE(till.CompletePendingTotals());
+  EXPECT_TRUE(till.AddedEarlierReceipts().empty());
+  EXPECT_EQ(ChildrenAt(day.GetFileName(), "PendingTotals"), Elements{});
+  EXPECT_EQ(ChildrenAt(fTotalsFile, "DailyTotals/Sales/Count"), (Elements{{"", "2"}}));
+}
+
 }  // namespace
 }  // namespace zqrp
