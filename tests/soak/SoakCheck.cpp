@@ -2,9 +2,12 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "soak/SoakTill.h"
 
@@ -39,15 +42,77 @@ void Problem(SoakFigures& aFigures, const std::string& aText) {
   if (aFigures.problems.size() < 20) aFigures.problems.push_back(aText);
 }
 
-void ReadSequence(const std::filesystem::path& aFile, SoakFigures& aFigures) {
-  pugi::xml_document document;
-  if (!document.load_file(aFile.c_str())) {
-    Problem(aFigures, "cannot read " + aFile.string());
-    return;
+// One sequence file of the store: one for the whole run, or one a day across midnight.
+struct Sequence {
+  std::string name;
+  std::int32_t lastNumber = 0;
+  std::int32_t number = 0;                        // the number of the last job given to it
+  std::map<std::int32_t, std::int64_t> consumed;  // the receipt that consumed each number
+  std::map<std::int32_t, int> answers;            // how often each number was answered
+};
+
+// The store's sequence files ("<store>.VeltoSeq", "<store>-yyyymmdd.VeltoSeq"), oldest first.
+std::vector<Sequence> ReadSequences(const std::filesystem::path& aCounters, SoakFigures& aFigures) {
+  std::vector<Sequence> sequences;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(aCounters, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string file = it->path().filename().string();
+    const std::string store = kStore;
+    if (file.rfind(store, 0) != 0 || file.find("_Lock") != std::string::npos ||
+        it->path().extension() != ".VeltoSeq") {
+      continue;
+    }
+    pugi::xml_document document;
+    if (!document.load_file(it->path().c_str())) {
+      Problem(aFigures, "cannot read " + it->path().string());
+      continue;
+    }
+    const pugi::xml_node root = document.child("POSSequence");
+    Sequence sequence;
+    sequence.name = it->path().stem().string();
+    sequence.lastNumber = root.child("LastReceiptCounter").text().as_int();
+    if (root.child("PendingTotals")) aFigures.pendingLeft = true;
+    sequences.push_back(std::move(sequence));
   }
-  const pugi::xml_node root = document.child("POSSequence");
-  aFigures.lastNumber = root.child("LastReceiptCounter").text().as_int();
-  aFigures.pendingLeft = static_cast<bool>(root.child("PendingTotals"));
+  std::sort(sequences.begin(), sequences.end(),
+            [](const Sequence& a, const Sequence& b) { return a.name < b.name; });
+  return sequences;
+}
+
+// The sequence a printed job belongs to and its number. Within a sequence the jobs come in lock
+// order and each shows the number after the last consumed one: the same number as the job before
+// (not consumed) or the next, so a job's number is the first from the sequence's last one that
+// ends in its digits. Across midnight a new sequence starts; before its tills start (aNewDay
+// false) every job is of the older ones. After, a job that continues the newest sequence is of
+// it (the older ones have no till left, but for a receipt on its way at midnight); otherwise the
+// older one it continues with the smallest step. No sequence prints a number beyond the one after
+// its last consumed one.
+std::pair<Sequence*, std::int32_t> Place(std::vector<Sequence>& aSequences,
+                                         std::int32_t aLastDigits, bool aNewDay) {
+  const auto stepOf = [aLastDigits](const Sequence& aSequence) {
+    return ((aLastDigits - aSequence.number) % kDigitsShown + kDigitsShown) % kDigitsShown;
+  };
+  if (aNewDay && aSequences.size() > 1) {
+    Sequence& newest = aSequences.back();
+    const std::int32_t step = stepOf(newest);
+    if (step <= 1 && newest.number + step <= newest.lastNumber + 1) {
+      return {&newest, newest.number + step};
+    }
+  }
+  const std::size_t usable =
+      !aNewDay && aSequences.size() > 1 ? aSequences.size() - 1 : aSequences.size();
+  Sequence* best = nullptr;
+  std::int32_t bestStep = 0;
+  for (std::size_t i = 0; i < usable; ++i) {
+    Sequence& sequence = aSequences[i];
+    const std::int32_t step = stepOf(sequence);
+    if (sequence.number + step > sequence.lastNumber + 1) continue;
+    if (best != nullptr && step >= bestStep) continue;
+    best = &sequence;
+    bestStep = step;
+  }
+  return {best, best != nullptr ? best->number + bestStep : 0};
 }
 
 void ReadTotals(const std::filesystem::path& aFile, SoakFigures& aFigures) {
@@ -101,33 +166,45 @@ int CountLines(const std::filesystem::path& aFolder, const std::string& aText) {
 
 SoakFigures Check(const std::vector<std::string>& aJobs,
                   const std::vector<std::filesystem::path>& aJournals,
-                  const std::filesystem::path& aCounters) {
+                  const std::filesystem::path& aCounters, std::size_t aNewDayJob) {
   SoakFigures figures;
-  ReadSequence(aCounters / (std::string(kStore) + ".VeltoSeq"), figures);
+  std::vector<Sequence> sequences = ReadSequences(aCounters, figures);
+  figures.sequences = static_cast<int>(sequences.size());
+  for (const Sequence& sequence : sequences) figures.lastNumber += sequence.lastNumber;
   ReadTotals(aCounters / (std::string(kStore) + "-" + kTill + ".VeltoTot"), figures);
+  if (sequences.empty()) {
+    Problem(figures, "no sequence file");
+    return figures;
+  }
 
   // The receipt that consumed each number: the last one printed with it.
-  std::map<std::int32_t, std::int64_t> consumed;
-  std::int32_t number = 0;
-  for (const std::string& job : aJobs) {
-    const auto receipt = ReadReceipt(job);
+  for (std::size_t job = 0; job < aJobs.size(); ++job) {
+    const auto receipt = ReadReceipt(aJobs[job]);
     if (!receipt) continue;
     ++figures.printedReceipts;
-    number += ((receipt->lastDigits - number) % kDigitsShown + kDigitsShown) % kDigitsShown;
-    if (number > figures.lastNumber) continue;  // reserved by a till killed before
-    consumed[number] = receipt->cents;
+    auto [sequence, number] = Place(sequences, receipt->lastDigits, job >= aNewDayJob);
+    if (sequence == nullptr) {
+      Problem(figures, "a receipt shows number ..." + std::to_string(receipt->lastDigits) +
+                           ", which follows no sequence");
+      continue;
+    }
+    sequence->number = number;
+    if (number > sequence->lastNumber) continue;  // reserved by a till killed before
+    sequence->consumed[number] = receipt->cents;
   }
-  for (std::int32_t n = 1; n <= figures.lastNumber; ++n) {
-    const auto found = consumed.find(n);
-    if (found == consumed.end()) {
-      ++figures.gaps;
-      Problem(figures, "number " + std::to_string(n) + " was consumed but never printed");
-    } else {
-      figures.expectedCents += found->second;
+  for (const Sequence& sequence : sequences) {
+    for (std::int32_t n = 1; n <= sequence.lastNumber; ++n) {
+      const auto found = sequence.consumed.find(n);
+      if (found == sequence.consumed.end()) {
+        ++figures.gaps;
+        Problem(figures, sequence.name + ": number " + std::to_string(n) +
+                             " was consumed but never printed");
+      } else {
+        figures.expectedCents += found->second;
+      }
     }
   }
 
-  std::map<std::int32_t, int> answers;
   for (const auto& path : aJournals) {
     std::ifstream in(path);
     for (std::string line; std::getline(in, line);) {
@@ -143,20 +220,32 @@ SoakFigures Check(const std::vector<std::string>& aJobs,
         continue;
       }
       ++figures.answered;
-      if (++answers[number] == 2) {
-        ++figures.duplicates;
-        Problem(figures, "number " + std::to_string(number) + " was answered twice");
+      // The sequence whose number this receipt consumed (the answer does not name it).
+      Sequence* owner = nullptr;
+      for (Sequence& sequence : sequences) {
+        const auto found = sequence.consumed.find(number);
+        if (found != sequence.consumed.end() && found->second == cents &&
+            (owner == nullptr || sequence.answers.count(number) == 0)) {
+          owner = &sequence;
+        }
       }
-      const auto found = consumed.find(number);
-      if (found == consumed.end() || found->second != cents) {
+      if (owner == nullptr) {
         ++figures.wrongAnswers;
         Problem(figures, "number " + std::to_string(number) + " was answered for a receipt of " +
                              std::to_string(cents) + " cents that did not consume it");
+        continue;
+      }
+      if (++owner->answers[number] == 2) {
+        ++figures.duplicates;
+        Problem(figures,
+                owner->name + ": number " + std::to_string(number) + " was answered twice");
       }
     }
   }
-  for (std::int32_t n = 1; n <= figures.lastNumber; ++n) {
-    if (answers.find(n) == answers.end()) ++figures.unanswered;
+  for (const Sequence& sequence : sequences) {
+    for (std::int32_t n = 1; n <= sequence.lastNumber; ++n) {
+      if (sequence.answers.find(n) == sequence.answers.end()) ++figures.unanswered;
+    }
   }
 
   if (figures.lastNumber == 0) Problem(figures, "no receipt was numbered");

@@ -5,19 +5,30 @@
 // prints one receipt undisturbed, and every consumed number, every answer and the totals are
 // checked (see SoakCheck.h).
 //
+// With --day-change 1 the tills number from the store's sequence of the day ("Store,Day") and
+// their clocks reach midnight halfway through the run (a time zone chosen for it), so that
+// receipts left pending by tills killed at the change of day wait in the file of a day no till
+// numbers from again; the totals must hold them all the same.
+//
 //   zqrp_soak_numbering [--seconds N] [--tills N] [--library FILE] [--work DIR] [--seed N]
+//                       [--day-change 0|1]
 //   zqrp_soak_numbering till --library FILE --port N --journal FILE [--receipts N] [--seed N]
+//                       [--sequence RULES]
 //
 // Exits with 0 when the check passes.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -53,7 +64,25 @@ struct SoakOptions {
   std::string library = ZQRP_LIBRARY_PATH;
   fs::path work;
   std::uint64_t seed = 0;
+  bool dayChange = false;
 };
+
+// The NumberingSequence of the tills.
+std::string SequenceRules(const SoakOptions& aOptions) {
+  return aOptions.dayChange ? "Store,Day" : "Store";
+}
+
+// A time zone (POSIX TZ) whose midnight comes aDelay from now.
+std::string TimeZoneWithMidnightIn(std::chrono::seconds aDelay) {
+  const auto now = std::chrono::system_clock::now() + aDelay;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch());
+  // Hours west of UTC: local time = UTC - offset, a whole day at the moment wanted.
+  const long long offset = seconds.count() % 86400;
+  char zone[32];
+  std::snprintf(zone, sizeof zone, "ZQR+%02lld:%02lld:%02lld", offset / 3600, offset / 60 % 60,
+                offset % 60);
+  return zone;
+}
 
 // "--name value" pairs after the first aSkip arguments.
 std::map<std::string, std::string> Flags(int argc, char** argv, int aSkip) {
@@ -101,7 +130,8 @@ class Tills {
                                      "--port",         std::to_string(fPort),
                                      "--journal",      journal.string(),
                                      "--receipts",     std::to_string(aReceipts),
-                                     "--seed",         std::to_string(fOptions.seed)};
+                                     "--seed",         std::to_string(fOptions.seed),
+                                     "--sequence",     SequenceRules(fOptions)};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -127,6 +157,16 @@ class Tills {
     fKilled += static_cast<int>(fRunning.size());
     fRunning.clear();
   }
+  // Kills a running till without starting another.
+  void Stop(pid_t aPid) {
+    Kill(aPid);
+    std::erase(fRunning, aPid);
+    ++fKilled;
+  }
+  // Starts tills until aCount run.
+  void StartUpTo(int aCount) {
+    while (static_cast<int>(fRunning.size()) < aCount) Start();
+  }
   const std::vector<pid_t>& Running() const { return fRunning; }
   const std::vector<fs::path>& Journals() const { return fJournals; }
   int Started() const { return fStarted; }
@@ -146,6 +186,63 @@ class Tills {
   int fKilled = 0;
 };
 
+// The tills' date (their time zone is this process's), as the sequence of the day names it.
+std::string TillsDate(std::chrono::system_clock::time_point aWhen) {
+  const std::time_t time = std::chrono::system_clock::to_time_t(aWhen);
+  std::tm local{};
+  localtime_r(&time, &local);
+  char date[16];
+  std::strftime(date, sizeof date, "%Y%m%d", &local);
+  return date;
+}
+
+// Whether a sequence file holds a receipt pending whose totals are not in the totals file yet
+// (they name the sequence's last receipt they hold).
+bool TotalsPending(const fs::path& aSequenceFile, const fs::path& aTotalsFile) {
+  pugi::xml_document sequence;
+  if (!sequence.load_file(aSequenceFile.c_str())) return false;
+  const pugi::xml_node pending = sequence.child("POSSequence").child("PendingTotals");
+  if (!pending) return false;
+  const std::string name = sequence.child("POSSequence").child("SequenceName").text().get();
+  pugi::xml_document totals;
+  totals.load_file(aTotalsFile.c_str());
+  for (const pugi::xml_node entry :
+       totals.child("POSTotals").child("SequenceReceipts").children("Sequence")) {
+    if (name == entry.child("Name").text().get()) {
+      return entry.child("ReceiptCounter").text().as_int() !=
+             pending.child("ReceiptCounter").text().as_int();
+    }
+  }
+  return true;
+}
+
+// The second before the tills' midnight: one till is left of the ending day, and it is killed
+// between the number and the totals of a receipt (stopped just after the receipt was printed,
+// and killed when the day's sequence file shows the receipt pending, let go on otherwise), so
+// that the receipt waits in a file no till numbers from after midnight. Waits for midnight;
+// whether the receipt was left so.
+bool LeavePendingAtMidnight(Tills& aTills, SoakPrinter& aPrinter, std::size_t& aSeen,
+                            Clock::time_point aMidnight, const fs::path& aDayFile,
+                            const fs::path& aTotalsFile, std::mt19937_64& aRandom) {
+  while (aTills.Running().size() > 1) aTills.Stop(aTills.Running().front());
+  bool left = false;
+  while (!left && Clock::now() + milliseconds(20) < aMidnight) {
+    const pid_t last = aTills.Running().front();
+    const auto job = aPrinter.LatestEndedJob(aSeen, milliseconds(50));
+    if (!job || TillOf(*job) != last) continue;
+    std::this_thread::sleep_for(milliseconds(std::uniform_int_distribution<int>(0, 6)(aRandom)));
+    ::kill(last, SIGSTOP);
+    left = TotalsPending(aDayFile, aTotalsFile);
+    if (left) {
+      aTills.Stop(last);
+    } else {
+      ::kill(last, SIGCONT);
+    }
+  }
+  std::this_thread::sleep_until(aMidnight + milliseconds(100));
+  return left;
+}
+
 int Supervise(const SoakOptions& aOptions) {
   const fs::path home = aOptions.work / "home";
   fs::remove_all(aOptions.work);
@@ -156,13 +253,38 @@ int Supervise(const SoakOptions& aOptions) {
     return std::uniform_int_distribution<int>(aLow, aHigh)(random);
   };
 
+  const auto start = Clock::now();
+  const auto end = start + std::chrono::seconds(aOptions.seconds);
+  // The tills' clocks reach midnight halfway.
+  const auto midnight = start + std::chrono::seconds(aOptions.seconds) / 2;
+  if (aOptions.dayChange) {
+    const std::string zone = TimeZoneWithMidnightIn(std::chrono::seconds(aOptions.seconds) / 2);
+    ::setenv("TZ", zone.c_str(), 1);
+    std::cout << "tills in time zone " << zone << ": midnight after " << aOptions.seconds / 2
+              << " s" << std::endl;
+  }
   SoakPrinter printer;
   Tills tills(aOptions, printer.Port());
   for (int i = 0; i < aOptions.tills; ++i) tills.Start();
   int afterPrinting = 0;
   std::size_t seen = 0;
-  const auto end = Clock::now() + std::chrono::seconds(aOptions.seconds);
+  bool dayChanged = !aOptions.dayChange;
+  bool leftAtMidnight = false;
+  std::size_t newDayJob = SIZE_MAX;
   while (Clock::now() < end) {
+    if (!dayChanged && midnight - Clock::now() < std::chrono::milliseconds(1500)) {
+      const auto wallMidnight = std::chrono::system_clock::now() + (midnight - Clock::now());
+      const fs::path dayFile = home / "VeltoCounters" /
+                               (std::string(kStore) + "-" +
+                                TillsDate(wallMidnight - std::chrono::seconds(1)) + ".VeltoSeq");
+      leftAtMidnight = LeavePendingAtMidnight(
+          tills, printer, seen, midnight, dayFile,
+          home / "VeltoCounters" / (std::string(kStore) + "-" + kTill + ".VeltoTot"), random);
+      newDayJob = printer.Jobs().size();
+      tills.StartUpTo(aOptions.tills);
+      dayChanged = true;
+      continue;
+    }
     const milliseconds pause{chance(20, 300)};
     if (chance(0, 1) == 0) {
       // The till whose receipt was just printed is consuming its number and writing the totals:
@@ -184,7 +306,8 @@ int Supervise(const SoakOptions& aOptions) {
   const int last = WaitFor(tills.Start(1));
   if (!printer.WaitIdle(milliseconds(10000))) std::cout << "the printer still has connections\n";
 
-  const SoakFigures figures = Check(printer.Jobs(), tills.Journals(), home / "VeltoCounters");
+  const SoakFigures figures =
+      Check(printer.Jobs(), tills.Journals(), home / "VeltoCounters", newDayJob);
   std::cout << "soak: " << aOptions.seconds << " s, " << aOptions.tills << " tills, "
             << tills.Started() << " started, " << tills.Killed() << " killed (" << afterPrinting
             << " just after printing a receipt)\n"
@@ -199,7 +322,13 @@ int Supervise(const SoakOptions& aOptions) {
             << " cents found, " << figures.lastNumber << " of " << figures.expectedCents
             << " expected\n"
             << "totals left pending by a killed till and added by the next: "
-            << CountLines(home, "left pending by a till that stopped, added") << "\n"
+            << CountLines(home, "left pending by a till that stopped, added") << " (of an "
+            << "earlier day: " << CountLines(home, "of sequence [") << ")\n"
+            << "sequence files: " << figures.sequences
+            << (aOptions.dayChange ? std::string(", a receipt left pending at midnight: ") +
+                                         (leftAtMidnight ? "yes" : "no")
+                                   : std::string())
+            << "\n"
             << "pending totals left in the sequence file: " << (figures.pendingLeft ? "yes" : "no")
             << "\n";
   for (const std::string& problem : figures.problems) std::cout << "  " << problem << "\n";
@@ -222,6 +351,7 @@ int main(int argc, char** argv) {
       options.journal = Take(flags, "journal", "");
       options.receipts = std::stoi(Take(flags, "receipts", "0"));
       options.seed = std::stoull(Take(flags, "seed", "0"));
+      options.sequence = Take(flags, "sequence", options.sequence);
       if (!flags.empty() || options.port == 0 || options.journal.empty()) {
         throw std::invalid_argument("till needs --port and --journal");
       }
@@ -236,15 +366,16 @@ int main(int argc, char** argv) {
         Take(flags, "work",
              (fs::temp_directory_path() / ("zqrp_soak_" + std::to_string(::getpid()))).string());
     options.seed = std::stoull(Take(flags, "seed", std::to_string(std::random_device()())));
+    options.dayChange = Take(flags, "day-change", "0") == "1";
     if (!flags.empty()) throw std::invalid_argument("--" + flags.begin()->first);
     std::cout << "seed " << options.seed << ", work folder " << options.work.string() << std::endl;
     return Supervise(options);
   } catch (const std::exception& e) {
     std::cerr << "zqrp_soak_numbering: " << e.what() << "\n"
               << "usage: zqrp_soak_numbering [--seconds N] [--tills N] [--library FILE] "
-                 "[--work DIR] [--seed N]\n"
+                 "[--work DIR] [--seed N] [--day-change 0|1]\n"
                  "       zqrp_soak_numbering till --library FILE --port N --journal FILE "
-                 "[--receipts N] [--seed N]\n";
+                 "[--receipts N] [--seed N] [--sequence RULES]\n";
     return 2;
   }
 }

@@ -118,8 +118,8 @@ int RunTill(const TillOptions& aOptions) {
       "<Address>127.0.0.1</Address><Port>" +
           std::to_string(aOptions.port) +
           "</Port><ConnectTimeout>5000</ConnectTimeout></Connection><Parameters><Protocol>text"
-          "</Protocol><LineLength>48</LineLength><NumberingSequence>Store</NumberingSequence>"
-          "</Parameters></r>");
+          "</Protocol><LineLength>48</LineLength><NumberingSequence>" +
+          aOptions.sequence + "</NumberingSequence></Parameters></r>");
   if (open.status != 0) {
     journal.Add("F OPEN " + OneLine(open.error));
     return 1;

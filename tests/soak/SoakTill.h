@@ -6,7 +6,8 @@
 namespace zqrp::soak {
 
 // The store and till every process of the soak prints as: they share one sequence (rule
-// "Store") and one totals file, so that each receipt waits for the same lock.
+// "Store", or "Store,Day" for a run across midnight) and one totals file, so that each receipt
+// waits for the same lock.
 inline constexpr const char* kStore = "SOAK";
 inline constexpr const char* kTill = "01";
 
@@ -16,6 +17,7 @@ struct TillOptions {
   std::string journal;  // where each answered receipt is written as "number cents"
   int receipts = 0;     // receipts to print before exiting; 0: until killed
   std::uint64_t seed = 0;
+  std::string sequence = "Store";  // the NumberingSequence of the device
 };
 
 // A till in this process: loads the library as a POS application does, opens a device numbering
