@@ -158,18 +158,9 @@ class DiskFull : public ::testing::Test {
   }
   fs::path Counters() const { return fFolder / "home" / "VeltoCounters"; }
   fs::path ToSend() const { return fFolder / "home" / "VeltoMailQueue" / "ToSend"; }
-  // The names of a folder's files, sorted, and the size of the one ending in aSuffix.
-  static std::vector<std::string> Names(const fs::path& aFolder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (fs::directory_iterator it(aFolder, error), end; !error && it != end; it.increment(error)) {
-      names.push_back(it->path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  // The size of a folder's file whose name ends in aSuffix.
   static std::uintmax_t SizeOf(const fs::path& aFolder, const std::string& aSuffix) {
-    for (const std::string& name : Names(aFolder)) {
+    for (const std::string& name : FileNames(aFolder)) {
       if (name.size() > aSuffix.size() &&
           name.compare(name.size() - aSuffix.size(), aSuffix.size(), aSuffix) == 0) {
         return fs::file_size(aFolder / name);
@@ -292,14 +283,14 @@ TEST_F(DiskFull, EmailCopiesOnAFullDisk) {
   const std::string stamp = error.substr(std::min(error.size(), prefix.size()), 14);
   EXPECT_EQ(stamp.find_first_not_of("0123456789"), std::string::npos) << error;
   EXPECT_EQ(error, prefix + stamp + "_2.rcpt]: File too large");
-  EXPECT_EQ(Names(ToSend()), std::vector<std::string>{});
+  EXPECT_EQ(FileNames(ToSend()), std::vector<std::string>{});
 
   // The receipt fits, its PDF does not: the sender says why and tries again later.
   const Calls document = Till(
       {"fsize=" + std::to_string(receipt + 100), "PRINTFR=" + Sale("3.00", "", true), "sleep=1500"},
       "open-mail.xml");
   EXPECT_EQ(document.Statuses(), "OPEN 0, PRINTFR 0, CLOSE 0") << document.text;
-  const std::vector<std::string> queued = Names(ToSend());
+  const std::vector<std::string> queued = FileNames(ToSend());
   ASSERT_EQ(queued.size(), 2u);
   const std::string base = queued[0].substr(0, queued[0].find('.'));
   EXPECT_EQ(queued, (std::vector<std::string>{base + ".rcpt", base + ".txt"}));
@@ -329,7 +320,7 @@ TEST_F(DiskFull, ReceiptsLeftPendingOnAnEarlierDayAreCounted) {
   ASSERT_EQ(first.Statuses(), "OPEN 0, PRINTFR 0, CLOSE 0") << first.text;
   // The day's sequence file: 0042-yyyymmdd.VeltoSeq.
   std::string day;
-  for (const std::string& name : Names(Counters())) {
+  for (const std::string& name : FileNames(Counters())) {
     if (name.size() == 22 && name.ends_with(".VeltoSeq")) day = name;
   }
   ASSERT_EQ(day.substr(0, 5) + day.substr(13), "0042-.VeltoSeq");

@@ -4,10 +4,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "ZQRP_GENERIC_10.h"
 
@@ -87,6 +89,18 @@ Result Call(const char* aExport, const std::string& aXml);
 inline std::string ReadFileBytes(const std::filesystem::path& aPath) {
   std::ifstream in(aPath, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The names of a folder's entries, sorted; none when it cannot be read.
+inline std::vector<std::string> FileNames(const std::filesystem::path& aFolder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(aFolder, error), end; !error && it != end;
+       it.increment(error)) {
+    names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // The text between aOpen and the next aClose (an element's text in a result), or "(absent)".

@@ -46,16 +46,6 @@ std::string Today(const char* aFormat) {
   return text;
 }
 
-std::vector<std::string> Names(const fs::path& aFolder) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (fs::directory_iterator it(aFolder, error), end; !error && it != end; it.increment(error)) {
-    names.push_back(it->path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class MailReceipts : public ::testing::Test {
  protected:
   MailReceipts() {
@@ -152,13 +142,13 @@ TEST_F(MailReceipts, ReceiptReachesTheServerWithItsPdf) {
   const zqrp::test::FormPost post = server.Accepted()[0];
 
   // The queue files, under the name of their queueing time and the receipt number, are in Sent.
-  const std::vector<std::string> sent = Names(Sent());
+  const std::vector<std::string> sent = FileNames(Sent());
   ASSERT_EQ(sent.size(), 3u);
   const std::string name = fs::path(sent[0]).stem().string();
   EXPECT_TRUE(std::regex_match(name, std::regex(Today("%Y%m%d") + "[0-9]{6}_128"))) << name;
   EXPECT_EQ(sent, (std::vector<std::string>{name + ".pdf", name + ".rcpt", name + ".txt"}));
-  EXPECT_EQ(Names(fQueue / "ToSend"), std::vector<std::string>{});
-  EXPECT_EQ(Names(fQueue / "Temp"), std::vector<std::string>{});
+  EXPECT_EQ(FileNames(fQueue / "ToSend"), std::vector<std::string>{});
+  EXPECT_EQ(FileNames(fQueue / "Temp"), std::vector<std::string>{});
 
   // The text is what the printer printed, one line each.
   const std::string text = ReadFileBytes(Sent() / (name + ".txt"));
@@ -272,7 +262,7 @@ TEST_F(MailReceipts, TwoTillsSendEachReceiptOnce) {
   }
   std::sort(received.begin(), received.end());
   EXPECT_EQ(received, (std::vector<std::string>{"01/1", "01/2", "01/3", "02/1", "02/2", "02/3"}));
-  EXPECT_EQ(Names(Sent()).size(), 18u);
+  EXPECT_EQ(FileNames(Sent()).size(), 18u);
 }
 
 TEST_F(MailReceipts, ServerURLFromTheConfigurationFile) {
@@ -310,7 +300,7 @@ TEST_F(MailReceipts, QueueingFailuresAndUnprintedReceipts) {
       Till({"OPEN=" + OpenRequest(closedPort, "http://127.0.0.1:9/"),
             "PRINTFR=" + ReceiptRequest("07", "1"), "CLOSE=" + CloseRequest()});
   EXPECT_NE(offline.output.find("== PRINTFR -1\n"), std::string::npos) << offline.output;
-  EXPECT_EQ(Names(fQueue / "ToSend"), std::vector<std::string>{});
+  EXPECT_EQ(FileNames(fQueue / "ToSend"), std::vector<std::string>{});
 
   WriteText(fFolder / "blocked", "");
   fQueue = fFolder / "blocked";
@@ -338,7 +328,7 @@ TEST_F(MailReceipts, QueuedCopyIsOnTheDiskWhenTheReceiptIsAnswered) {
                " ASAN_OPTIONS=verify_asan_link_order=0 ZQRP_FLUSH_LOG=" + Quoted(flushes.string()));
   ASSERT_NE(till.output.find("== PRINTFR 0\n"), std::string::npos) << till.output;
   std::string base;
-  for (const std::string& name : Names(fQueue / "ToSend")) {
+  for (const std::string& name : FileNames(fQueue / "ToSend")) {
     if (name.size() > 5 && name.substr(name.size() - 5) == ".rcpt")
       base = name.substr(0, name.size() - 5);
   }
@@ -395,9 +385,10 @@ TEST_F(MailReceipts, LeftoversOfKilledWritersAreRemoved) {
   for (const auto& file : files) {
     EXPECT_EQ(fs::exists(file.folder / file.name), !file.old) << file.name;
   }
-  EXPECT_EQ(Names(counters), (std::vector<std::string>{
-                                 "0042-07.VeltoTot", "0042-07.VeltoTot.4242.2.0123456789abcdef.tmp",
-                                 "0042-07_Lock.VeltoTot", "0042.VeltoSeq", "0042_Lock.VeltoSeq"}));
+  EXPECT_EQ(
+      FileNames(counters),
+      (std::vector<std::string>{"0042-07.VeltoTot", "0042-07.VeltoTot.4242.2.0123456789abcdef.tmp",
+                                "0042-07_Lock.VeltoTot", "0042.VeltoSeq", "0042_Lock.VeltoSeq"}));
 }
 
 // The library unloaded with a device still open: its sender is stopped first, not left running
@@ -410,7 +401,7 @@ TEST_F(MailReceipts, UnloadingStopsTheSender) {
                                    "PRINTFR=" + ReceiptRequest("07", "3"), "sleep=300"});
   EXPECT_EQ(till.status, 0) << till.output;
   // Still queued, for the next sender.
-  const std::vector<std::string> queued = Names(fQueue / "ToSend");
+  const std::vector<std::string> queued = FileNames(fQueue / "ToSend");
   EXPECT_EQ(std::count_if(
                 queued.begin(), queued.end(),
                 [](const std::string& aName) { return fs::path(aName).extension() == ".rcpt"; }),
@@ -438,7 +429,7 @@ TEST_F(MailReceipts, HttpsServerIsVerified) {
                      "certificate problem: self-signed certificate\r\n"),
             std::string::npos)
       << log;
-  EXPECT_EQ(Names(fQueue / "ToSend").size(), 3u);  // the text, the receipt and its PDF
+  EXPECT_EQ(FileNames(fQueue / "ToSend").size(), 3u);  // the text, the receipt and its PDF
 
   const CommandResult trusted =
       Till({"OPEN=" + OpenRequest(printer.Port(), url), "drain=20000", "CLOSE=" + CloseRequest()},
@@ -446,7 +437,7 @@ TEST_F(MailReceipts, HttpsServerIsVerified) {
   EXPECT_EQ(trusted.status, 0) << trusted.output;
   ASSERT_EQ(server.Accepted().size(), 1u);
   EXPECT_EQ(Element(server.Accepted()[0].Part("xml")->data, "recNumber"), "9");
-  EXPECT_EQ(Names(fQueue / "ToSend"), std::vector<std::string>{});
+  EXPECT_EQ(FileNames(fQueue / "ToSend"), std::vector<std::string>{});
 }
 
 }  // namespace
