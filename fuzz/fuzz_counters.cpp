@@ -1,6 +1,7 @@
 // The files tills share: a numbering sequence file as a till takes a number from it (adding the
-// totals of a receipt it names as pending), and a totals file read, written back and read again
-// (the second writing equals the first).
+// totals of a receipt it names as pending), the same text as the file of an earlier day of a
+// daily sequence as a report finds it, and a totals file read, written back and read again (the
+// second writing equals the first).
 #include <unistd.h>
 
 #include <cstdlib>
@@ -25,13 +26,17 @@ std::filesystem::path Folder() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSize) {
   using namespace zqrp;
   static std::unique_ptr<kPOSSequence> sequence;
+  static std::unique_ptr<kPOSSequence> daily;
   static int runs = 0;
   // Pending totals name tills of their own: the folder starts again now and then.
   if (runs++ % 1000 == 0) {
     sequence.reset();
+    daily.reset();
     std::filesystem::remove_all(Folder());
     sequence = std::make_unique<kPOSSequence>(Folder());
     sequence->Init({cr_Store, cr_Till}, "001", "02");
+    daily = std::make_unique<kPOSSequence>(Folder());
+    daily->Init({cr_Store, cr_Day}, "001", "02");
   }
   const std::string_view text = fuzz::Text(aData, aSize);
   std::ofstream(sequence->GetFileName(), std::ios::binary | std::ios::trunc)
@@ -40,6 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSi
     sequence->Allocate();
     sequence->Deallocate();
   });
+  std::ofstream(Folder() / "001-20200131.VeltoSeq", std::ios::binary | std::ios::trunc)
+      .write(text.data(), static_cast<std::streamsize>(text.size()));
+  fuzz::Answer([&] { daily->CompletePendingTotals(); });
 
   fuzz::Answer([&] {
     kPOSTotal first("001", "02", Folder());
