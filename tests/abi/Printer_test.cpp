@@ -192,6 +192,16 @@ TEST(ZqrpPrinter, RecordsAndDecodesEachJob) {
   EXPECT_FALSE(std::filesystem::exists(dir / "job-3.bin"));
 }
 
+TEST(ZqrpPrinter, ListensOnAHostName) {
+  // A later --listen replaces the loopback address the fixture gives.
+  VirtualPrinter printer("zqrp_printer_name", {"--listen", "localhost:0"});
+  ASSERT_TRUE(printer.Where().starts_with("localhost:")) << printer.Where();
+  const int port = std::stoi(printer.Where().substr(10));
+  ASSERT_TRUE(SendJob(port, "RIGA 1\r\n"));  // to 127.0.0.1
+  EXPECT_EQ(printer.Line(), "job 1: 8 bytes\n");
+  EXPECT_EQ(ReadFileBytes(printer.Dir() / "job-1.txt"), "          RIGA 1\n");
+}
+
 TEST(ZqrpPrinter, ToshibaJobsOverTcp) {
   VirtualPrinter printer("zqrp_printer_toshiba", {"--protocol", "toshiba4610"});
   ASSERT_NE(printer.Port(), 0);

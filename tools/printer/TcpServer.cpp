@@ -1,16 +1,19 @@
 #include "printer/TcpServer.h"
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "base/Exception.h"
 
@@ -40,37 +43,53 @@ bool Readable(int aFd, int aTimeoutMs) {
 }  // namespace
 
 TcpServer::TcpServer(const std::string& aHost, std::uint16_t aPort) {
-  sockaddr_storage address{};
-  socklen_t length = 0;
-  int family = AF_INET;
-  auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
-  auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
-  if (inet_pton(AF_INET, aHost.c_str(), &v4->sin_addr) == 1) {
-    v4->sin_family = AF_INET;
-    v4->sin_port = htons(aPort);
-    length = sizeof(sockaddr_in);
-  } else if (inet_pton(AF_INET6, aHost.c_str(), &v6->sin6_addr) == 1) {
-    family = AF_INET6;
-    v6->sin6_family = AF_INET6;
-    v6->sin6_port = htons(aPort);
-    length = sizeof(sockaddr_in6);
-  } else {
-    throw Exception("Cannot listen on " + aHost + ": not a numeric address");
-  }
   const std::string endpoint = aHost + ":" + std::to_string(aPort);
-  fSocket = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fSocket < 0) throw Exception("Cannot listen on " + endpoint + ": " + SystemMessage(errno));
-  const int yes = 1;
-  setsockopt(fSocket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  if (bind(fSocket, reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
-      listen(fSocket, 8) != 0 ||
-      getsockname(fSocket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    const int error = errno;
-    close(fSocket);
-    fSocket = -1;
-    throw Exception("Cannot listen on " + endpoint + ": " + SystemMessage(error));
+  // A numeric address or a host name (such as localhost): the first of its addresses that can
+  // be listened on.
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* addresses = nullptr;
+  const std::string service = std::to_string(aPort);
+  if (const int error = getaddrinfo(aHost.c_str(), service.c_str(), &hints, &addresses);
+      error != 0) {
+    throw Exception("Cannot listen on " + endpoint + ": " + gai_strerror(error));
   }
-  fPort = ntohs(family == AF_INET ? v4->sin_port : v6->sin6_port);
+  // IPv4 first: "localhost" then takes the address clients of 127.0.0.1 reach.
+  std::vector<const addrinfo*> candidates;
+  for (const addrinfo* address = addresses; address != nullptr; address = address->ai_next) {
+    candidates.push_back(address);
+  }
+  std::stable_partition(candidates.begin(), candidates.end(),
+                        [](const addrinfo* aAddress) { return aAddress->ai_family == AF_INET; });
+  int lastError = EADDRNOTAVAIL;
+  for (const addrinfo* address : candidates) {
+    const int candidate =
+        socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, address->ai_protocol);
+    if (candidate < 0) {
+      lastError = errno;
+      continue;
+    }
+    const int yes = 1;
+    setsockopt(candidate, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    if (bind(candidate, address->ai_addr, address->ai_addrlen) != 0 || listen(candidate, 8) != 0 ||
+        getsockname(candidate, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
+      lastError = errno;
+      close(candidate);
+      continue;
+    }
+    fSocket = candidate;
+    fPort =
+        ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(&bound)->sin6_port
+                                          : reinterpret_cast<const sockaddr_in*>(&bound)->sin_port);
+    break;
+  }
+  freeaddrinfo(addresses);
+  if (fSocket < 0)
+    throw Exception("Cannot listen on " + endpoint + ": " + SystemMessage(lastError));
 }
 
 TcpServer::~TcpServer() {
