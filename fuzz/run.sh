@@ -30,7 +30,7 @@ mkdir -p "$exports_seeds"
 seed_export() {  # index file
   {
     printf "\\x$(printf %02x "$1")"
-    sed -e "s/@PORT@/$port/" -e 's/{{HANDLE}}/1/' "$2" | iconv -f UTF-8 -t UTF-16LE
+    sed -e "s/{{PORT}}/$port/" -e 's/{{HANDLE}}/1/' "$2" | iconv -f UTF-8 -t UTF-16LE
   } >"$exports_seeds/$1-$(basename "$2")"
 }
 seed_export 8 samples/demo-open.xml

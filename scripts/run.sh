@@ -23,8 +23,7 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$fifo" | head -n 1)
-sed "s/@PORT@/$port/" samples/demo-open.xml > "$out/open.xml"
-build/release/zqrp call OPEN "$out/open.xml" PRINTFR samples/demo-receipt.xml \
+build/release/zqrp call --set PORT="$port" OPEN samples/demo-open.xml PRINTFR samples/demo-receipt.xml \
   PRINTNFR samples/demo-nfreceipt.xml OPENDR samples/demo-drawer.xml CLOSE samples/demo-close.xml
 # OPEN connects once without printing; the two receipts and the drawer pulse are one job each.
 for _ in $(seq 100); do

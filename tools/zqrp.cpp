@@ -1,5 +1,6 @@
 // zqrp: calls the exports of the ZQRP_GENERIC_10 library from the command line, and plays a
 // virtual ESC/POS and ePOS-Print printer.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ZQRP_GENERIC_10.h"
 #include "printer/VirtualPrinter.h"
@@ -24,7 +27,7 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: zqrp call EXPORT FILE [EXPORT FILE ...]\n"
+    "Usage: zqrp call [--set NAME=VALUE ...] EXPORT FILE [EXPORT FILE ...]\n"
     "       zqrp printer [--listen HOST:PORT | --pty] [--protocol escpos|toshiba4610]\n"
     "                    [--out DIR] [--epos] [--epos-fail CODE]\n"
     "       zqrp render PRINTFR|PRINTNFR FILE [--protocol image|escpos] [--line-length N]\n"
@@ -38,7 +41,9 @@ constexpr const char* kUsage =
     "GETDEPTTABLE, SETDEPTTABLE, PAY, REPRINTFR, GETLOTTERYRCPTSTATUS, GETEJFILES or VERSION.\n"
     "FILE holds the request XML (for VERSION, the driver name); \"-\" reads standard input.\n"
     "A request may name the handle of an earlier OPEN as {{HANDLE}}: it is replaced by the\n"
-    "handle the last successful OPEN of this run returned.\n"
+    "handle the last successful OPEN of this run returned. --set NAME=VALUE replaces\n"
+    "{{NAME}} (such as {{ADDRESS}} and {{PORT}}) in every request. Every export name and file\n"
+    "is checked, and every {{NAME}} filled, before the first call.\n"
     "\n"
     "For each call the result XML, the error text and the status are printed. The exit\n"
     "status is 0 when the last call succeeded, 1 when it failed, 2 on a usage error.\n"
@@ -78,6 +83,19 @@ constexpr const char* kUsage =
     "\n"
     "--version prints the library's version and release date, the text of its VERSION export.\n";
 
+constexpr const char* kExports[] = {
+    "PRINTFR",      "PRINTXR",      "PRINTZR",     "PRINTNFR",    "DISPLAY",
+    "OPENDR",       "GETSTATUS",    "SETDATETIME", "OPEN",        "CLOSE",
+    "GETDRSTATUS",  "SET",          "EJREPORT",    "GETVATTABLE", "SETVATTABLE",
+    "GETDEPTTABLE", "SETDEPTTABLE", "PAY",         "REPRINTFR",   "GETLOTTERYRCPTSTATUS",
+    "GETEJFILES",   "VERSION"};
+
+// A usage error: one line naming the mistake, status 2.
+int UsageError(const std::string& aMistake) {
+  std::fprintf(stderr, "zqrp: %s; see zqrp --help\n", aMistake.c_str());
+  return 2;
+}
+
 bool ReadInput(const std::string& aFile, std::string& aText) {
   std::ostringstream content;
   if (aFile == "-") {
@@ -108,28 +126,24 @@ int RunPrinter(int argc, char** argv) {
       (option == "--epos" ? options.epos : options.pty) = true;
       continue;
     }
-    if (i + 1 >= argc || (option != "--listen" && option != "--out" && option != "--epos-fail" &&
-                          option != "--protocol")) {
-      std::fputs(kUsage, stderr);
-      return 2;
+    if (option != "--listen" && option != "--out" && option != "--epos-fail" &&
+        option != "--protocol") {
+      return UsageError("printer does not take " + option);
     }
+    if (i + 1 >= argc) return UsageError(option + " needs a value");
     const std::string value = argv[++i];
     if (option == "--out") {
       options.out = value;
       continue;
     }
     if (option == "--epos-fail") {
-      if (value.empty()) {
-        std::fputs("zqrp: --epos-fail needs a code such as EPTR_COVER_OPEN\n", stderr);
-        return 2;
-      }
+      if (value.empty()) return UsageError("--epos-fail needs a code such as EPTR_COVER_OPEN");
       options.eposFail = value;
       continue;
     }
     if (option == "--protocol") {
       if (value != "escpos" && value != "toshiba4610") {
-        std::fprintf(stderr, "zqrp: unknown protocol %s (escpos or toshiba4610)\n", value.c_str());
-        return 2;
+        return UsageError("unknown protocol " + value + " (escpos or toshiba4610)");
       }
       options.protocol = value == "toshiba4610" ? zqrp::printer::JobProtocol::kToshiba4610
                                                 : zqrp::printer::JobProtocol::kEscPos;
@@ -140,9 +154,9 @@ int RunPrinter(int argc, char** argv) {
     char* end = nullptr;
     const long port =
         colon == std::string::npos ? -1 : std::strtol(value.c_str() + colon + 1, &end, 10);
-    if (port < 0 || port > 65535 || !end || *end != '\0' || colon + 1 == value.size()) {
-      std::fprintf(stderr, "zqrp: bad address %s (HOST:PORT)\n", value.c_str());
-      return 2;
+    if (port < 0 || port > 65535 || !end || *end != '\0' || colon + 1 == value.size() ||
+        colon == 0) {
+      return UsageError("bad address " + value + " (HOST:PORT)");
     }
     options.port = static_cast<std::uint16_t>(port);
     options.host = value.substr(0, colon);
@@ -151,12 +165,10 @@ int RunPrinter(int argc, char** argv) {
     }
   }
   if (options.pty && (listen || options.epos)) {
-    std::fputs("zqrp: --pty goes with neither --listen nor --epos\n", stderr);
-    return 2;
+    return UsageError("--pty goes with neither --listen nor --epos");
   }
   if (options.epos && options.protocol != zqrp::printer::JobProtocol::kEscPos) {
-    std::fputs("zqrp: --epos goes with ESC/POS only\n", stderr);
-    return 2;
+    return UsageError("--epos goes with ESC/POS only");
   }
   try {
     zqrp::printer::RunVirtualPrinter(options);
@@ -167,23 +179,18 @@ int RunPrinter(int argc, char** argv) {
   return 0;
 }
 
-}  // namespace
-
 int RunRender(int argc, char** argv) {
-  if (argc < 4) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  if (argc < 3) return UsageError("render needs PRINTFR or PRINTNFR and a request FILE");
+  if (argc < 4) return UsageError("render needs a request FILE after " + std::string(argv[2]));
   zqrp::render::RenderOptions options;
   options.exportName = argv[2];
   std::string out;
   for (int i = 4; i < argc; i += 2) {
     const std::string option = argv[i];
-    if (i + 1 >= argc ||
-        (option != "--protocol" && option != "--line-length" && option != "--out")) {
-      std::fputs(kUsage, stderr);
-      return 2;
+    if (option != "--protocol" && option != "--line-length" && option != "--out") {
+      return UsageError("render does not take " + option);
     }
+    if (i + 1 >= argc) return UsageError(option + " needs a value");
     const std::string value = argv[i + 1];
     if (option == "--protocol") options.protocol = value;
     if (option == "--out") out = value;
@@ -191,18 +198,14 @@ int RunRender(int argc, char** argv) {
       char* end = nullptr;
       const long length = std::strtol(value.c_str(), &end, 10);
       if (!end || *end != '\0' || length < 1 || length > 200) {
-        std::fprintf(stderr, "zqrp: bad line length %s\n", value.c_str());
-        return 2;
+        return UsageError("bad line length " + value + " (1 to 200)");
       }
       options.lineLength = static_cast<int>(length);
     }
   }
+  if (out.empty()) return UsageError("render needs --out FILE");
   std::string request;
-  if (out.empty() || !ReadInput(argv[3], request)) {
-    std::fputs(out.empty() ? "zqrp: render needs --out FILE\n" : "zqrp: cannot read the request\n",
-               stderr);
-    return 2;
-  }
+  if (!ReadInput(argv[3], request)) return UsageError("cannot read " + std::string(argv[3]));
   try {
     const std::string document = zqrp::render::RenderDocument(options, request);
     std::ofstream file(out, std::ios::binary | std::ios::trunc);
@@ -220,6 +223,102 @@ int RunRender(int argc, char** argv) {
   return 0;
 }
 
+// The names NAME of the placeholders {{NAME}} (capitals, digits and "_") left in a request.
+std::vector<std::string> Placeholders(const std::string& aText) {
+  std::vector<std::string> names;
+  for (auto open = aText.find("{{"); open != std::string::npos; open = aText.find("{{", open + 2)) {
+    const auto close = aText.find("}}", open + 2);
+    if (close == std::string::npos) break;
+    const std::string name = aText.substr(open + 2, close - open - 2);
+    const bool placeholder = !name.empty() && name[0] >= 'A' && name[0] <= 'Z' &&
+                             std::all_of(name.begin(), name.end(), [](char c) {
+                               return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+                             });
+    if (placeholder && std::find(names.begin(), names.end(), name) == names.end()) {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+void Replace(std::string& aText, const std::string& aFrom, const std::string& aTo) {
+  for (auto at = aText.find(aFrom); at != std::string::npos;
+       at = aText.find(aFrom, at + aTo.size())) {
+    aText.replace(at, aFrom.size(), aTo);
+  }
+}
+
+int RunCall(int argc, char** argv) {
+  std::vector<std::pair<std::string, std::string>> settings;
+  int first = 2;
+  while (first < argc && std::strcmp(argv[first], "--set") == 0) {
+    if (first + 1 >= argc) return UsageError("--set needs NAME=VALUE");
+    const std::string setting = argv[first + 1];
+    const auto equals = setting.find('=');
+    if (equals == std::string::npos || equals == 0) {
+      return UsageError("--set needs NAME=VALUE, not " + setting);
+    }
+    if (setting.substr(0, equals) == "HANDLE") {
+      return UsageError("{{HANDLE}} is the handle OPEN answers; it cannot be set");
+    }
+    settings.emplace_back("{{" + setting.substr(0, equals) + "}}", setting.substr(equals + 1));
+    first += 2;
+  }
+  if (first >= argc) return UsageError("call needs EXPORT FILE pairs");
+  if ((argc - first) % 2 != 0) {
+    return UsageError("export " + std::string(argv[argc - 1]) + " has no request FILE");
+  }
+  // Every call is checked before the first one runs.
+  struct Call {
+    std::string exportName;
+    std::string request;
+  };
+  std::vector<Call> calls;
+  bool readStandardInput = false;
+  for (int i = first; i + 1 < argc; i += 2) {
+    Call call{argv[i], {}};
+    const std::string file = argv[i + 1];
+    if (std::find_if(std::begin(kExports), std::end(kExports), [&](const char* aName) {
+          return call.exportName == aName;
+        }) == std::end(kExports)) {
+      return UsageError("unknown export " + call.exportName);
+    }
+    if (file == "-" && std::exchange(readStandardInput, true)) {
+      return UsageError("standard input (-) can be read only once");
+    }
+    if (!ReadInput(file, call.request)) return UsageError("cannot read " + file);
+    if (call.exportName == "VERSION") {
+      while (!call.request.empty() &&
+             (call.request.back() == '\n' || call.request.back() == '\r')) {
+        call.request.pop_back();
+      }
+    }
+    for (const auto& [placeholder, value] : settings) Replace(call.request, placeholder, value);
+    for (const std::string& name : Placeholders(call.request)) {
+      if (name == "HANDLE") continue;
+      return UsageError(file + " holds {{" + name + "}}: give it with --set " + name + "=VALUE");
+    }
+    calls.push_back(std::move(call));
+  }
+  int status = 0;
+  std::string handle;
+  for (Call& call : calls) {
+    Replace(call.request, "{{HANDLE}}", handle.empty() ? "0" : handle);
+    char* output = nullptr;
+    char* error = nullptr;
+    status = ZQRP_Call(call.exportName.c_str(), call.request.c_str(), &output, &error);
+    const std::string result = output ? output : "";
+    if (call.exportName == "OPEN" && status == 0) handle = HandleOf(result);
+    std::printf("== %s: status %d\n%s\n", call.exportName.c_str(), status, result.c_str());
+    if (error && *error) std::printf("-- error: %s\n", error);
+    ZQRP_Free(output);
+    ZQRP_Free(error);
+  }
+  return status == 0 ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
@@ -235,39 +334,12 @@ int main(int argc, char** argv) {
     ZQRP_Free(error);
     return status == 0 ? 0 : 1;
   }
-  if (argc >= 2 && std::strcmp(argv[1], "printer") == 0) return RunPrinter(argc, argv);
-  if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return RunRender(argc, argv);
-  if (argc < 4 || std::strcmp(argv[1], "call") != 0 || (argc - 2) % 2 != 0) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
-  int status = 0;
-  std::string handle;
-  for (int i = 2; i + 1 < argc; i += 2) {
-    const std::string exportName = argv[i];
-    std::string request;
-    if (!ReadInput(argv[i + 1], request)) {
-      std::fprintf(stderr, "zqrp: cannot read %s\n", argv[i + 1]);
-      return 2;
-    }
-    if (exportName == "VERSION") {
-      while (!request.empty() && (request.back() == '\n' || request.back() == '\r')) {
-        request.pop_back();
-      }
-    }
-    for (auto pos = request.find("{{HANDLE}}"); pos != std::string::npos;
-         pos = request.find("{{HANDLE}}")) {
-      request.replace(pos, 10, handle.empty() ? "0" : handle);
-    }
-    char* output = nullptr;
-    char* error = nullptr;
-    status = ZQRP_Call(exportName.c_str(), request.c_str(), &output, &error);
-    const std::string result = output ? output : "";
-    if (exportName == "OPEN" && status == 0) handle = HandleOf(result);
-    std::printf("== %s: status %d\n%s\n", exportName.c_str(), status, result.c_str());
-    if (error && *error) std::printf("-- error: %s\n", error);
-    ZQRP_Free(output);
-    ZQRP_Free(error);
-  }
-  return status == 0 ? 0 : 1;
+  if (argc < 2)
+    return UsageError("a command is needed: call, printer, render, --version or --help");
+  const std::string command = argv[1];
+  if (command == "printer") return RunPrinter(argc, argv);
+  if (command == "render") return RunRender(argc, argv);
+  if (command == "call") return RunCall(argc, argv);
+  if (command == "--version") return UsageError("--version takes nothing after it");
+  return UsageError("unknown command " + command);
 }

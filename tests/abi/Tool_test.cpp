@@ -14,7 +14,10 @@ using zqrp_abi::ReadFileBytes;
 
 // Runs the zqrp command with aArguments; its status and its output with its error output.
 zqrp::test::CommandResult RunTool(const std::string& aArguments) {
-  return zqrp::test::RunCommand(std::string("'") + ZQRP_ZQRP_PATH + "' " + aArguments + " 2>&1");
+  // LeakSanitizer's count of the suppressions it used would follow the command's own output.
+  return zqrp::test::RunCommand(
+      "LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0\" '" +
+      std::string(ZQRP_ZQRP_PATH) + "' " + aArguments + " 2>&1");
 }
 
 TEST(ZqrpTool, CallsRunInOrderAndTheLastStatusDecides) {
@@ -47,11 +50,55 @@ TEST(ZqrpTool, CallsRunInOrderAndTheLastStatusDecides) {
 TEST(ZqrpTool, HelpAndUsageErrors) {
   const zqrp::test::CommandResult help = RunTool("--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.output.find("zqrp call EXPORT FILE"), std::string::npos);
+  EXPECT_NE(help.output.find("zqrp call [--set NAME=VALUE ...] EXPORT FILE"), std::string::npos);
   EXPECT_NE(help.output.find("zqrp --version"), std::string::npos);
-  EXPECT_EQ(RunTool("call").status, 2);
-  EXPECT_EQ(RunTool("call OPEN").status, 2);
-  EXPECT_EQ(RunTool("call OPEN /no/such/file.xml").status, 2);
+  // A usage error names the mistake in one line, and nothing runs.
+  const std::string samples = std::string(ZQRP_SOURCE_DIR) + "/samples/";
+  const std::string open = samples + "demo-open.xml", close = samples + "demo-close.xml";
+  const struct {
+    std::string arguments, message;
+  } errors[] = {
+      {"", "a command is needed: call, printer, render, --version or --help"},
+      {"bogus", "unknown command bogus"},
+      {"call", "call needs EXPORT FILE pairs"},
+      {"call OPEN", "export OPEN has no request FILE"},
+      {"call OPEN /no/such/file.xml", "cannot read /no/such/file.xml"},
+      {"call --set PORT", "--set needs NAME=VALUE, not PORT"},
+      {"call --set", "--set needs NAME=VALUE"},
+      {"call --set HANDLE=3 CLOSE " + close,
+       "{{HANDLE}} is the handle OPEN answers; it cannot be set"},
+      // Every call is checked before the first: OPEN does not run.
+      {"call --set PORT=9 OPEN " + open + " BOGUS " + close, "unknown export BOGUS"},
+      {"call --set PORT=9 OPEN " + open + " CLOSE /no/such.xml", "cannot read /no/such.xml"},
+      {"call OPEN " + open, open + " holds {{PORT}}: give it with --set PORT=VALUE"},
+      {"call GETSTATUS - CLOSE -", "standard input (-) can be read only once"},
+      {"printer --out", "--out needs a value"},
+      {"printer --colour", "printer does not take --colour"},
+      {"printer --listen 9100", "bad address 9100 (HOST:PORT)"},
+      {"printer --protocol star", "unknown protocol star (escpos or toshiba4610)"},
+      {"printer --pty --epos", "--pty goes with neither --listen nor --epos"},
+      {"render", "render needs PRINTFR or PRINTNFR and a request FILE"},
+      {"render PRINTFR", "render needs a request FILE after PRINTFR"},
+      {"render PRINTFR x.xml --line-length 0 --out x.png", "bad line length 0 (1 to 200)"},
+      {"render PRINTFR x.xml --out", "--out needs a value"},
+  };
+  for (const auto& error : errors) {
+    const zqrp::test::CommandResult run = RunTool(error.arguments + " < /dev/null");
+    EXPECT_EQ(run.status, 2) << error.arguments;
+    EXPECT_EQ(run.output, "zqrp: " + error.message + "; see zqrp --help\n") << error.arguments;
+  }
+}
+
+TEST(ZqrpTool, SetFillsPlaceholders) {
+  const auto dir = std::filesystem::path(::testing::TempDir()) / "zqrp_tool_set";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "name.txt") << "{{DRIVER}}_{{VERSION_2}}\n";
+  const zqrp::test::CommandResult run =
+      RunTool("call --set DRIVER=ZQRP_GENERIC --set VERSION_2=10 VERSION '" +
+              (dir / "name.txt").string() + "'");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "== VERSION: status 0\n" + zqrp_abi::ExpectedVersionText() + "\n");
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ZqrpTool, VersionIsTheLibrarysVersionText) {
@@ -88,10 +135,8 @@ TEST(ZqrpTool, RenderDrawsAReceiptWithoutAPrinter) {
       RunTool("render PRINTFR '" + receipt + "' --out '" + (dir / "receipt.png").string() + "'");
   EXPECT_EQ(image.status, 0) << image.output;
   const std::string png = ReadFileBytes(dir / "receipt.png");
-  EXPECT_EQ(image.output.rfind(
-                (dir / "receipt.png").string() + ": " + std::to_string(png.size()) + " bytes\n", 0),
-            0u)
-      << image.output;
+  EXPECT_EQ(image.output,
+            (dir / "receipt.png").string() + ": " + std::to_string(png.size()) + " bytes\n");
   // The page is 944 dots wide, 1-bit grey; its length follows the receipt.
   const std::string header = PngHeader(png);
   EXPECT_EQ(header.substr(0, 4), "944x") << header;
@@ -114,7 +159,7 @@ TEST(ZqrpTool, RenderDrawsAReceiptWithoutAPrinter) {
        "zqrp: Only PRINTFR and PRINTNFR requests can be rendered\n", 1},
       {"render PRINTFR '" + receipt + "' --protocol epos --out x.png",
        "zqrp: Protocol [epos] cannot be rendered (image or escpos)\n", 1},
-      {"render PRINTFR '" + receipt + "'", "zqrp: render needs --out FILE\n", 2},
+      {"render PRINTFR '" + receipt + "'", "zqrp: render needs --out FILE; see zqrp --help\n", 2},
   };
   for (const Case& c : failures) {
     const zqrp::test::CommandResult run = RunTool(c.arguments);
