@@ -30,8 +30,8 @@ constexpr const char* kUsage =
     "Usage: zqrp call [--set NAME=VALUE ...] EXPORT FILE [EXPORT FILE ...]\n"
     "       zqrp printer [--listen HOST:PORT | --pty] [--protocol escpos|toshiba4610]\n"
     "                    [--out DIR] [--epos] [--epos-fail CODE]\n"
-    "       zqrp render PRINTFR|PRINTNFR FILE [--protocol image|escpos] [--line-length N]\n"
-    "                   --out FILE\n"
+    "       zqrp render PRINTFR|PRINTNFR FILE [--open FILE] [--protocol image|escpos]\n"
+    "                   [--line-length N] --out FILE\n"
     "       zqrp --version\n"
     "       zqrp --help\n"
     "\n"
@@ -76,10 +76,12 @@ constexpr const char* kUsage =
     "A Toshiba 4610 stored logo shows as <logo K1 0>.\n"
     "\n"
     "render: draws the receipt of a PRINTFR or PRINTNFR request with the built-in or named\n"
-    "layout, without a printer, and writes it to the --out file: with --protocol image\n"
-    "(default) a PNG picture of the page (300 dpi, 944 dots wide), with --protocol escpos the\n"
-    "ESC/POS bytes. --line-length is the device's LineLength (default 46). The request's\n"
-    "handle is not used.\n"
+    "layout, without a printer, and writes it to the --out file: with --protocol image a PNG\n"
+    "picture of the page (300 dpi, 944 dots wide), with --protocol escpos the ESC/POS bytes.\n"
+    "--open names the OPEN request of the device whose print it previews: its parameters apply\n"
+    "(line length, protocol, code page...). --protocol and --line-length override them; without\n"
+    "either, the protocol is image and the line length the layout's or 46. It prints the file\n"
+    "written, its size and the line length used. The request's handle is not used.\n"
     "\n"
     "--version prints the library's version and release date, the text of its VERSION export.\n";
 
@@ -185,15 +187,18 @@ int RunRender(int argc, char** argv) {
   zqrp::render::RenderOptions options;
   options.exportName = argv[2];
   std::string out;
+  std::string open;
   for (int i = 4; i < argc; i += 2) {
     const std::string option = argv[i];
-    if (option != "--protocol" && option != "--line-length" && option != "--out") {
+    if (option != "--protocol" && option != "--line-length" && option != "--out" &&
+        option != "--open") {
       return UsageError("render does not take " + option);
     }
     if (i + 1 >= argc) return UsageError(option + " needs a value");
     const std::string value = argv[i + 1];
     if (option == "--protocol") options.protocol = value;
     if (option == "--out") out = value;
+    if (option == "--open") open = value;
     if (option == "--line-length") {
       char* end = nullptr;
       const long length = std::strtol(value.c_str(), &end, 10);
@@ -206,16 +211,20 @@ int RunRender(int argc, char** argv) {
   if (out.empty()) return UsageError("render needs --out FILE");
   std::string request;
   if (!ReadInput(argv[3], request)) return UsageError("cannot read " + std::string(argv[3]));
+  if (!open.empty() && !ReadInput(open, options.openRequest)) {
+    return UsageError("cannot read " + open);
+  }
   try {
-    const std::string document = zqrp::render::RenderDocument(options, request);
+    const zqrp::render::RenderedDocument document = zqrp::render::RenderDocument(options, request);
     std::ofstream file(out, std::ios::binary | std::ios::trunc);
-    file << document;
+    file << document.bytes;
     file.flush();
     if (!file) {
       std::fprintf(stderr, "zqrp: cannot write %s\n", out.c_str());
       return 1;
     }
-    std::printf("%s: %zu bytes\n", out.c_str(), document.size());
+    std::printf("%s: %zu bytes, %s, %d characters a line\n", out.c_str(), document.bytes.size(),
+                document.protocol.c_str(), document.lineLength);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zqrp: %s\n", e.what());
     return 1;

@@ -81,6 +81,7 @@ TEST(ZqrpTool, HelpAndUsageErrors) {
       {"render PRINTFR", "render needs a request FILE after PRINTFR"},
       {"render PRINTFR x.xml --line-length 0 --out x.png", "bad line length 0 (1 to 200)"},
       {"render PRINTFR x.xml --out", "--out needs a value"},
+      {"render PRINTFR x.xml --open", "--open needs a value"},
   };
   for (const auto& error : errors) {
     const zqrp::test::CommandResult run = RunTool(error.arguments + " < /dev/null");
@@ -135,8 +136,8 @@ TEST(ZqrpTool, RenderDrawsAReceiptWithoutAPrinter) {
       RunTool("render PRINTFR '" + receipt + "' --out '" + (dir / "receipt.png").string() + "'");
   EXPECT_EQ(image.status, 0) << image.output;
   const std::string png = ReadFileBytes(dir / "receipt.png");
-  EXPECT_EQ(image.output,
-            (dir / "receipt.png").string() + ": " + std::to_string(png.size()) + " bytes\n");
+  EXPECT_EQ(image.output, (dir / "receipt.png").string() + ": " + std::to_string(png.size()) +
+                              " bytes, image, 46 characters a line\n");
   // The page is 944 dots wide, 1-bit grey; its length follows the receipt.
   const std::string header = PngHeader(png);
   EXPECT_EQ(header.substr(0, 4), "944x") << header;
@@ -160,11 +161,31 @@ TEST(ZqrpTool, RenderDrawsAReceiptWithoutAPrinter) {
       {"render PRINTFR '" + receipt + "' --protocol epos --out x.png",
        "zqrp: Protocol [epos] cannot be rendered (image or escpos)\n", 1},
       {"render PRINTFR '" + receipt + "'", "zqrp: render needs --out FILE; see zqrp --help\n", 2},
+      {"render PRINTFR '" + receipt + "' --open '" + std::string(ZQRP_SOURCE_DIR) +
+           "/samples/version.txt' --out x.png",
+       "zqrp: XML parse error: ", 1},
   };
   for (const Case& c : failures) {
     const zqrp::test::CommandResult run = RunTool(c.arguments);
     EXPECT_EQ(run.status, c.status) << c.arguments;
     EXPECT_EQ(run.output.substr(0, c.message.size()), c.message) << run.output;
+  }
+  // The device of an OPEN request: its line length and protocol apply, options override them.
+  const std::string open = std::string(ZQRP_SOURCE_DIR) + "/samples/demo-open.xml";
+  const struct {
+    std::string options, line;
+  } devices[] = {
+      {"--open '" + open + "'", "escpos, 48 characters a line"},
+      {"--open '" + open + "' --protocol image", "image, 48 characters a line"},
+      {"--open '" + open + "' --line-length 32", "escpos, 32 characters a line"},
+  };
+  for (const auto& device : devices) {
+    const std::string out = (dir / "device.out").string();
+    const zqrp::test::CommandResult run =
+        RunTool("render PRINTFR '" + receipt + "' " + device.options + " --out '" + out + "'");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, out + ": " + std::to_string(ReadFileBytes(out).size()) + " bytes, " +
+                              device.line + "\n");
   }
   std::filesystem::remove_all(dir);
 }

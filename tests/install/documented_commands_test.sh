@@ -59,8 +59,11 @@ run_as_written() {
     return 1
   }
   check_receipt "$out/paper"
-  # cat showed the receipt.
+  # cat showed the receipt, render drew it at the 48 characters of the OPEN request.
   grep -q 'Documento N: 0001-0001' "$out/output.txt"
+  expect_eq "$name: render" "$(grep '^/.*receipt.png: ' "$out/output.txt" | sed -E 's/: [0-9]+ bytes/: N bytes/')" \
+    "$out/receipt.png: N bytes, image, 48 characters a line"
+  expect_eq "$name: picture" "$(head -c 4 "$out/receipt.png" | tail -c 3)" "PNG"
 }
 
 man_commands | run_as_written "man page" zqrp "$prefix/bin/zqrp" "$prefix/share/doc/zqrp" \

@@ -1,10 +1,13 @@
 #include "render/Render.h"
 
 #include <atomic>
+#include <sstream>
 #include <thread>
 
 #include "api/Results.h"
 #include "base/Exception.h"
+#include "base/TextFunctions.h"
+#include "base/Xml.h"
 #include "device/ReceiptPrinterHandler.h"
 #include "generic/GenericDriver.h"
 #include "printdrivers/PrintDriverImage.h"
@@ -46,12 +49,47 @@ class Sink {
   std::thread fThread;
 };
 
+// The text of the Parameters element of an OPEN request without its Protocol and LineLength
+// elements (the render sets them), and those two; raises with the parser's message.
+struct OpenParameters {
+  std::string others;
+  std::string protocol;
+  std::string lineLength;
+};
+
+OpenParameters ReadOpenParameters(const std::string& aOpenRequest) {
+  OpenParameters parameters;
+  if (aOpenRequest.empty()) return parameters;
+  const auto document = ParseXmlDocument(aOpenRequest);
+  pugi::xml_node node = document->document_element().child("Parameters");
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    const std::string name = child.name();
+    if (name == "Protocol") {
+      parameters.protocol = LowerCase(child.text().get());
+    } else if (name == "LineLength") {
+      parameters.lineLength = child.text().get();
+    } else {
+      std::ostringstream text;
+      child.print(text, "", pugi::format_raw);
+      parameters.others += text.str();
+    }
+  }
+  return parameters;
+}
+
 }  // namespace
 
-std::string RenderDocument(const RenderOptions& aOptions, std::string aRequest) {
-  if (aOptions.protocol != "image" && aOptions.protocol != "escpos") {
-    throw Exception("Protocol [" + aOptions.protocol + "] cannot be rendered (image or escpos)");
+RenderedDocument RenderDocument(const RenderOptions& aOptions, std::string aRequest) {
+  const OpenParameters open = ReadOpenParameters(aOptions.openRequest);
+  RenderedDocument rendered;
+  rendered.protocol = !aOptions.protocol.empty() ? aOptions.protocol
+                      : !open.protocol.empty()   ? open.protocol
+                                                 : "image";
+  if (rendered.protocol != "image" && rendered.protocol != "escpos") {
+    throw Exception("Protocol [" + rendered.protocol + "] cannot be rendered (image or escpos)");
   }
+  const std::string lineLength =
+      aOptions.lineLength > 0 ? std::to_string(aOptions.lineLength) : open.lineLength;
   // Request files written for `zqrp call` name the handle of an earlier OPEN.
   for (auto at = aRequest.find("{{HANDLE}}"); at != std::string::npos;
        at = aRequest.find("{{HANDLE}}")) {
@@ -62,11 +100,9 @@ std::string RenderDocument(const RenderOptions& aOptions, std::string aRequest) 
   opener.Deserialize(
       "<r><Driver>ZQRP_GENERIC_10</Driver><LogId>render</LogId><Connection><Type>TCP</Type>"
       "<Address>127.0.0.1</Address><Port>" +
-          std::to_string(sink.Port()) + "</Port></Connection><Parameters><Protocol>" +
-          aOptions.protocol + "</Protocol>" +
-          (aOptions.lineLength > 0
-               ? "<LineLength>" + std::to_string(aOptions.lineLength) + "</LineLength>"
-               : std::string()) +
+          std::to_string(sink.Port()) + "</Port></Connection><Parameters>" + open.others +
+          "<Protocol>" + rendered.protocol + "</Protocol>" +
+          (lineLength.empty() ? std::string() : "<LineLength>" + lineLength + "</LineLength>") +
           "</Parameters></r>",
       0);
   kFiscalPrinter_GENERIC driver(opener);
@@ -86,10 +122,15 @@ std::string RenderDocument(const RenderOptions& aOptions, std::string aRequest) 
     throw Exception("Only PRINTFR and PRINTNFR requests can be rendered");
   }
   if (!error.empty()) throw Exception(error);
-  if (aOptions.protocol == "escpos") return driver.MainDriver().RawBytes();
+  rendered.lineLength = driver.fLineLength;
+  if (rendered.protocol == "escpos") {
+    rendered.bytes = driver.MainDriver().RawBytes();
+    return rendered;
+  }
   const auto& page = dynamic_cast<const kPrintDriverImage&>(driver.MainDriver()).Page();
   const std::vector<std::uint8_t> png = page.ToPng();
-  return std::string(png.begin(), png.end());
+  rendered.bytes.assign(png.begin(), png.end());
+  return rendered;
 }
 
 }  // namespace zqrp::render
