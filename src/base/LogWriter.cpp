@@ -16,9 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kWriteAttempts = 10;
-constexpr auto kRetryDelay = std::chrono::milliseconds(50);
-
 // The name part of a path written with "/" or "\".
 std::string NamePart(std::string_view aPath) {
   const auto slash = aPath.find_last_of("/\\");
@@ -139,8 +136,6 @@ void tZQ_LogWriter::SetDirectory(const std::string& aDirectory) {
   std::lock_guard lock(fNameMutex);
   fDirectory = aDirectory;
   fFileName = (fs::path(aDirectory) / NamePart(fFileName)).string();
-  std::error_code ec;
-  if (!aDirectory.empty()) fs::create_directories(aDirectory, ec);
 }
 
 void tZQ_LogWriter::SetFileName(std::string_view aFileName) {
@@ -169,16 +164,20 @@ void tZQ_LogWriter::WriteLine(const std::string& aFileName, const std::string& a
     std::error_code ec;
     fs::rename(aFileName, rotated.string() + "_" + stamp + ".log", ec);  // a failure is ignored
   }
-  for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
+  // The folder is made when the first line is written (nothing is created for a log never
+  // written). A line that cannot be written is dropped at once: waiting and trying again would
+  // stall whoever waits for the log (a device's CLOSE, the unload), and a disk that refuses a
+  // line refuses the next too.
+  for (int attempt = 0; attempt < 2; ++attempt) {
     std::ofstream out(aFileName, std::ios::binary | std::ios::app);
     if (out) {
       out << aLine << "\r\n";
       out.flush();
-      if (out) return;
+      return;
     }
-    std::this_thread::sleep_for(kRetryDelay);
+    std::error_code ignored;
+    fs::create_directories(fs::path(aFileName).parent_path(), ignored);
   }
-  // After the last attempt the line is dropped.
 }
 
 }  // namespace zqrp

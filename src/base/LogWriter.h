@@ -51,7 +51,8 @@ class tZQ_LogThread {
 class tZQ_LogWriter {
  public:
   // aFileName is a base name (its folder part is ignored); the file is aFileName + "_yyyymmdd"
-  // + ".log" when aDaily, else aFileName + ".log", in aDirectory (created with its parents).
+  // + ".log" when aDaily, else aFileName + ".log", in aDirectory (created with its parents when
+  // the first line is written).
   tZQ_LogWriter(std::string_view aFileName, const std::string& aDirectory, int aMaxMessageLength,
                 bool aDaily);
   ~tZQ_LogWriter();
@@ -75,7 +76,8 @@ class tZQ_LogWriter {
 
  private:
   friend class tZQ_LogThread;
-  // Thread side: rotates aFileName when needed, then appends the line with CR LF (10 attempts).
+  // Thread side: rotates aFileName when needed, then appends the line with CR LF; a line that
+  // cannot be written (after its folder was made) is dropped.
   void WriteLine(const std::string& aFileName, const std::string& aLine);
 
   mutable std::mutex fNameMutex;

@@ -6,6 +6,7 @@
 #include "base/Exception.h"
 #include "base/TextFunctions.h"
 #include "base/Xml.h"
+#include "platform/HostPath.h"
 #include "platform/Settings.h"
 #include "receipt/krptUtil.h"
 
@@ -17,12 +18,43 @@ std::string kFiscalPrinterDevice::GetDriverVersion() {
          FormatShortDate(info.fReleaseDate, platform::Settings::Current().regional);
 }
 
+namespace {
+
+// The folder of a device's log: LogFiles/FiscalPrinter in the home folder, else in the user's
+// state folder (aNote then tells why). Raises when neither can be written: a device whose log
+// is lost would answer every call without a trace.
+std::string DeviceLogFolder(std::string& aNote) {
+  namespace fs = std::filesystem;
+  const fs::path relative = fs::path("LogFiles") / "FiscalPrinter";
+  const std::string folder = (fs::path(platform::Settings::Current().home) / relative).string();
+  const std::string error = platform::FolderWriteError(folder, true);
+  if (error.empty()) return folder;
+  const std::string state = platform::UserStateFolder();
+  const std::string fallback =
+      state.empty() ? std::string() : (fs::path(state) / relative).string();
+  const std::string fallbackError = fallback.empty() ? "neither XDG_STATE_HOME nor HOME is set"
+                                    : fallback == folder
+                                        ? error
+                                        : platform::FolderWriteError(fallback, true);
+  if (!fallbackError.empty()) {
+    throw Exception("The log cannot be written in [" + folder + "] (" + error + ") nor in [" +
+                    (fallback.empty() ? std::string("the user's state folder") : fallback) + "] (" +
+                    fallbackError + ")");
+  }
+  aNote = "The log cannot be written in [" + folder + "] (" + error + "): it is written here";
+  return fallback;
+}
+
+}  // namespace
+
 kFiscalPrinterDevice::kFiscalPrinterDevice(kReceiptPrinterHandler& aHandler)
     : fRegional(platform::Settings::Current().regional) {
-  const std::string logFolder =
-      (std::filesystem::path(platform::Settings::Current().home) / "LogFiles" / "FiscalPrinter")
-          .string();
-  fIOHandler = aHandler.CreateIOHandler(logFolder);
+  std::string logNote;
+  fIOHandler = aHandler.CreateIOHandler(DeviceLogFolder(logNote));
+  if (const std::string& note = platform::Settings::Current().homeNote; !note.empty()) {
+    fIOHandler->Debug(let_info, note);
+  }
+  if (!logNote.empty()) fIOHandler->Debug(let_error, logNote);
   fRTServerActive = aHandler.GetBooleanParameter("RTServer");
   fProcessor = std::make_unique<kFiscalProcessorCaller>();
   fProcessor->fName = aHandler.GetParameter("Processor");

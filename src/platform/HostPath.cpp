@@ -1,8 +1,13 @@
 #include "platform/HostPath.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
 namespace zqrp::platform {
 
@@ -24,6 +29,35 @@ std::string HostCommandLineArguments() {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return raw;
+}
+
+std::string UserStateFolder() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state != nullptr && *state == '/') return (std::filesystem::path(state) / "zqrp").string();
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home != '/') return {};
+  return (std::filesystem::path(home) / ".local" / "state" / "zqrp").string();
+}
+
+bool IsSystemFolder(const std::string& aFolder) {
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::weakly_canonical(aFolder, error);
+  for (const char* system :
+       {"/bin", "/sbin", "/usr/bin", "/usr/sbin", "/usr/local/bin", "/usr/local/sbin"}) {
+    if (folder == system) return true;
+  }
+  return false;
+}
+
+std::string FolderWriteError(const std::string& aFolder, bool aCreate) {
+  std::error_code error;
+  if (aCreate) std::filesystem::create_directories(aFolder, error);
+  if (error) return error.message();
+  // access() also answers for a read-only file system, whoever asks.
+  if (::access(aFolder.c_str(), W_OK | X_OK) != 0) {
+    return std::system_category().message(errno);
+  }
+  return {};
 }
 
 }  // namespace zqrp::platform

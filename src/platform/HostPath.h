@@ -13,4 +13,14 @@ std::string HostExecutableBaseName();
 // The command-line arguments of the host process, program name excluded.
 std::string HostCommandLineArguments();
 
+// The per-user folder of the driver's state: $XDG_STATE_HOME/zqrp, else ~/.local/state/zqrp;
+// empty when neither variable is set.
+std::string UserStateFolder();
+// Whether a folder is one of the system's program folders (/usr/bin, /bin, /usr/local/bin and
+// their sbin), where nothing but programs belongs.
+bool IsSystemFolder(const std::string& aFolder);
+// Why files cannot be written in aFolder (created first, with its parents, when aCreate), or
+// empty when they can.
+std::string FolderWriteError(const std::string& aFolder, bool aCreate);
+
 }  // namespace zqrp::platform

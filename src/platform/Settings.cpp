@@ -19,7 +19,19 @@ std::string Environment(const char* aName) {
 Settings Settings::FromEnvironment() {
   Settings s;
   s.home = Environment("ZQRP_HOME");
-  if (s.home.empty()) s.home = HostExecutableFolder();
+  if (s.home.empty()) {
+    // Beside the program, as a POS application expects; but never in a system folder, nor in
+    // one that cannot be written (an installed command): then in the user's state folder.
+    s.home = HostExecutableFolder();
+    const std::string reason =
+        IsSystemFolder(s.home) ? "a system folder" : FolderWriteError(s.home, false);
+    const std::string state = UserStateFolder();
+    if (!reason.empty() && !state.empty()) {
+      s.homeNote = "ZQRP_HOME is not set and the program's folder [" + s.home +
+                   "] is not usable (" + reason + "): files are kept in [" + state + "]";
+      s.home = state;
+    }
+  }
   const std::string codePage = Environment("ZQRP_ANSI_CODEPAGE");
   if (!codePage.empty()) {
     char* end = nullptr;

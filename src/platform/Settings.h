@@ -9,6 +9,7 @@ namespace zqrp::platform {
 // What the library takes from its environment, read once.
 struct Settings {
   std::string home;         // ZQRP_HOME: log files, counters, relative layout and image files
+  std::string homeNote;     // why home is not the program's folder when ZQRP_HOME is not set
   int ansiCodePage = 1252;  // ZQRP_ANSI_CODEPAGE: the "system" code page of requests
   std::string mailQueue;    // ZQRP_MAILQUEUE: root of the e-mail queue folders
   std::string caFile;       // ZQRP_CA_FILE: the certificate authorities HTTPS peers are checked

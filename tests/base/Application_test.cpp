@@ -254,10 +254,10 @@ class ApplicationTest : public ::testing::Test {
   fs::path fLogDir;
 };
 
-TEST_F(ApplicationTest, ConstructionCreatesTheLogFolder) {
+TEST_F(ApplicationTest, ConstructionCreatesNothing) {
   ASSERT_FALSE(fs::exists(fLogDir));
   tZQ_Application app(fLogDir.string(), "pos", "prog");
-  EXPECT_TRUE(fs::is_directory(fLogDir));
+  EXPECT_FALSE(fs::exists(fLogDir));  // made with the first line
   EXPECT_EQ(app.GetLogDirectory(), fLogDir.string());
   EXPECT_EQ(app.GetLogFileName(), (fLogDir / "pos.log").string());
   EXPECT_EQ(&app.fInfo, &tZQ_ApplicationInfo::Library());
@@ -318,14 +318,12 @@ TEST_F(ApplicationTest, ChangesTheLogFolderAndName) {
     app.ChangeLogDirectory("sub");
     EXPECT_EQ(app.GetLogDirectory(), (fLogDir / "sub").string());
     EXPECT_EQ(app.GetLogFileName(), (fLogDir / "sub" / "pos.log").string());
-    EXPECT_TRUE(fs::is_directory(fLogDir / "sub"));
 
     app.ChangeLogDirectory("sub/deeper");
     EXPECT_EQ(app.GetLogDirectory(), (fLogDir / "sub" / "deeper").string());
 
     app.ChangeLogDirectory(absolute.string());
     EXPECT_EQ(app.GetLogDirectory(), absolute.string());
-    EXPECT_TRUE(fs::is_directory(absolute));
 
     app.ChangeLogFilename("folder/renamed.log");
     EXPECT_EQ(app.GetLogFileName(), (absolute / "renamed.log").string());

@@ -134,11 +134,25 @@ TEST_F(LogWriterTest, FileNames) {
   EXPECT_TRUE(FilesIn(fDir).empty()) << "no file before the first line";
 }
 
-TEST_F(LogWriterTest, CreatesNestedFolders) {
+TEST_F(LogWriterTest, CreatesNestedFoldersWithTheFirstLine) {
   const fs::path nested = fDir / "a" / "b" / "c";
-  tZQ_LogWriter writer("pos", nested.string(), 0, false);
-  EXPECT_TRUE(fs::is_directory(nested));
-  EXPECT_EQ(writer.GetFileName(), (nested / "pos.log").string());
+  {
+    tZQ_LogWriter writer("pos", nested.string(), 0, false);
+    EXPECT_EQ(writer.GetFileName(), (nested / "pos.log").string());
+    EXPECT_FALSE(fs::exists(fDir / "a")) << "nothing is created for a log never written";
+    writer.Write(let_info, "first");
+  }
+  EXPECT_NE(test::ReadFile(nested / "pos.log").find(" - first\r\n"), std::string::npos);
+}
+
+TEST_F(LogWriterTest, LinesThatCannotBeWrittenAreDropped) {
+  // A file in place of the folder: no line can be written, and none is waited for.
+  test::WriteFile(fDir / "blocked", "");
+  {
+    tZQ_LogWriter writer("pos", (fDir / "blocked").string(), 0, false);
+    for (int i = 0; i < 200; ++i) writer.Write(let_info, "lost");
+  }
+  EXPECT_EQ(test::ReadFile(fDir / "blocked"), "");
 }
 
 TEST_F(LogWriterTest, LogFileSize) {
@@ -284,7 +298,6 @@ TEST_F(LogWriterTest, ChangesDirectoryAndFileName) {
     writeLines(writer, "one ");
 
     writer.SetDirectory(other.string());
-    EXPECT_TRUE(fs::is_directory(other));
     EXPECT_EQ(writer.GetDirectory(), other.string());
     EXPECT_EQ(writer.GetFileName(), (other / "pos.log").string());
     writeLines(writer, "two ");
