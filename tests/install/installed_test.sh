@@ -12,7 +12,16 @@ diff -u <(expected_files) "$scratch/files.txt"
 
 expect_eq "RUNPATH of zqrp" \
   "$(readelf -d "$prefix/bin/zqrp" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p')" \
-  '$ORIGIN/../lib/zqrp'
+  '$ORIGIN/../lib/zqrp:$ORIGIN'
+# No run path anywhere holds an empty entry (the current folder): built or installed.
+for binary in "$ZQRP_BUILD_DIR"/zqrp "$ZQRP_BUILD_DIR"/*.so "$ZQRP_BUILD_DIR"/plugins/*.so \
+  "$ZQRP_BUILD_DIR"/tests/zqrp_* "$prefix"/bin/* "$prefix"/lib/zqrp/*.so; do
+  [ "$(head -c 4 "$binary" | tail -c 3)" = ELF ] || continue
+  path=$(readelf -d "$binary" | sed -n 's/.*(R[UN]*PATH).*\[\(.*\)\]$/\1/p')
+  if [[ -n $path && ( :$path: == *::* ) ]]; then
+    echo "$binary has an empty entry in its run path [$path]" && exit 1
+  fi
+done
 expect_eq "zqrp --version" "$("$prefix/bin/zqrp" --version)" "$version_text"
 
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
