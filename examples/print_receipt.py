@@ -11,14 +11,34 @@ Try it on the virtual printer of the zqrp command:
     ZQRP_HOME=/tmp/till python3 print_receipt.py 127.0.0.1 9100
     cat /tmp/paper/job-2.txt
 (ZQRP_HOME is the folder of the library's logs and counters.)
+
+The library is the one --library names, else the one ZQRP_LIBRARY names, else the one pkg-config
+knows (installed under another prefix than /usr: set PKG_CONFIG_PATH to PREFIX/lib/pkgconfig),
+else /usr/lib/zqrp/ZQRP_GENERIC_10.so.
 """
 import argparse
 import ctypes
+import os
 import pathlib
 import re
+import subprocess
 import sys
 
 REQUESTS = pathlib.Path(__file__).resolve().parent / "requests"
+
+
+def default_library():
+    """The library of ZQRP_LIBRARY, else of pkg-config, else of the Debian package."""
+    if os.environ.get("ZQRP_LIBRARY"):
+        return os.environ["ZQRP_LIBRARY"]
+    try:
+        found = subprocess.run(["pkg-config", "--variable=library", "zqrp"],
+                               capture_output=True, text=True, check=False)
+        if found.returncode == 0 and found.stdout.strip():
+            return found.stdout.strip()
+    except OSError:  # no pkg-config
+        pass
+    return "/usr/lib/zqrp/ZQRP_GENERIC_10.so"
 
 
 def load_library(path):
@@ -61,11 +81,16 @@ def main():
     parser = argparse.ArgumentParser(description="Prints a small fiscal receipt.")
     parser.add_argument("host")
     parser.add_argument("port", type=int)
-    parser.add_argument("--library", default="/usr/lib/zqrp/ZQRP_GENERIC_10.so",
-                        help="the library (default: %(default)s)")
+    parser.add_argument("--library", help="the library (default: $ZQRP_LIBRARY, else the one "
+                        "pkg-config knows, else /usr/lib/zqrp/ZQRP_GENERIC_10.so)")
     args = parser.parse_args()
 
-    library = load_library(args.library)
+    path = args.library or default_library()
+    try:
+        library = load_library(path)
+    except OSError as error:
+        print(f"cannot load the library {path}: {error}", file=sys.stderr)
+        return 1
     status, result = call(library, "OPEN",
                           request("open.xml", ADDRESS=args.host, PORT=args.port))
     if status != 0:
