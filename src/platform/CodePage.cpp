@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 // A single-byte code page as two tables built once from iconv.
 struct SingleByteCodePage {
+  int codePage = 0;
   std::array<char32_t, 256> toUnicode{};
   std::unordered_map<char32_t, unsigned char> fromUnicode;
   bool asciiIdentity = true;  // bytes 0..127 are ASCII, as in every Windows code page here
@@ -30,6 +32,7 @@ std::unique_ptr<SingleByteCodePage> BuildCodePage(int aCodePage) {
     throw Exception("Code page " + std::to_string(aCodePage) + " is not available");
   }
   auto page = std::make_unique<SingleByteCodePage>();
+  page->codePage = aCodePage;
   for (int b = 255; b >= 0; --b) {
     char in = static_cast<char>(b);
     unsigned char out[8] = {};
@@ -63,14 +66,22 @@ const SingleByteCodePage& FindCodePage(int aCodePage) {
 }
 
 const SingleByteCodePage& GetCodePage(int aCodePage) {
-  // Every text sent to a printer asks for its code page: the last one a thread used is kept,
-  // without the lock (pages are built once and never freed).
-  thread_local int lastCodePage = -1;
-  thread_local const SingleByteCodePage* lastPage = nullptr;
-  if (lastPage && lastCodePage == aCodePage) return *lastPage;
+  // Every text sent to a printer asks for its code page: the pages used are found again without
+  // the lock (pages are built once and never freed, so a pointer read stays valid). No thread-
+  // local cache: a library loaded at run time would give every thread dynamic TLS.
+  static std::array<std::atomic<const SingleByteCodePage*>, 8> used{};
+  for (const auto& slot : used) {
+    const SingleByteCodePage* page = slot.load(std::memory_order_acquire);
+    if (page == nullptr) break;
+    if (page->codePage == aCodePage) return *page;
+  }
   const SingleByteCodePage& page = FindCodePage(aCodePage);
-  lastCodePage = aCodePage;
-  lastPage = &page;
+  for (auto& slot : used) {
+    const SingleByteCodePage* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, &page, std::memory_order_acq_rel) || empty == &page) {
+      break;
+    }
+  }
   return page;
 }
 
