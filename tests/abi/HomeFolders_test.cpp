@@ -75,9 +75,11 @@ class HomeFolders : public ::testing::Test {
                       " LSAN_OPTIONS=print_suppressions=0:detect_leaks=0 " + Quoted(aProgram) +
                       " " + aArguments + " 2>&1");
   }
-  // The zqrp command copied into aFolder (it finds the library by its run path).
+  // The zqrp command copied into aFolder, with a link to the library beside it (where its run
+  // path finds it).
   std::string CopyOfZqrp(const fs::path& aFolder) const {
     fs::copy_file(ZQRP_ZQRP_PATH, aFolder / "zqrp");
+    fs::create_symlink(ZQRP_LIBRARY_PATH, aFolder / "ZQRP_GENERIC_10.so");
     return (aFolder / "zqrp").string();
   }
 
@@ -146,7 +148,7 @@ TEST_F(HomeFolders, ProgramFolderThatCannotBeWrittenWithoutHome) {
                                     (state / "zqrp").string() + "]\r\n"),
             std::string::npos)
       << ReadFileBytes(log);
-  EXPECT_EQ(FileNames(program), std::vector<std::string>{"zqrp"});
+  EXPECT_EQ(FileNames(program), (std::vector<std::string>{"ZQRP_GENERIC_10.so", "zqrp"}));
 }
 
 TEST_F(HomeFolders, VersionAndHelpWriteNothing) {
@@ -159,7 +161,7 @@ TEST_F(HomeFolders, VersionAndHelpWriteNothing) {
       EXPECT_EQ(run.status, 0) << arguments << run.output;
     }
   }
-  EXPECT_EQ(FileNames(program), std::vector<std::string>{"zqrp"});
+  EXPECT_EQ(FileNames(program), (std::vector<std::string>{"ZQRP_GENERIC_10.so", "zqrp"}));
   EXPECT_TRUE(fs::is_empty(home));
 }
 
