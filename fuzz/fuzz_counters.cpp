@@ -21,6 +21,14 @@ std::filesystem::path Folder() {
          ("zqrp_fuzz_counters_" + std::to_string(::getpid()));
 }
 
+// The folder goes with the process.
+const struct FolderRemover {
+  ~FolderRemover() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Folder(), ignored);
+  }
+} gFolderRemover;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aData, std::size_t aSize) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "Library.h"
 #include "RecordingPrinter.h"
@@ -48,15 +49,22 @@ class DeviceThroughLibrary : public ::testing::Test {
     std::ifstream in(aFile);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
+  // A trace file of the test, removed when the test ends.
   std::string TraceFile() {
     const auto path = std::filesystem::path(::testing::TempDir()) /
                       ("trace_" + std::to_string(::getpid()) + "_" +
                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
     std::filesystem::remove(path);
+    fTraceFiles.push_back(path);
     return path.string();
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    for (const auto& file : fTraceFiles) std::filesystem::remove(file, ignored);
   }
 
   std::string fLogFile;
+  std::vector<std::filesystem::path> fTraceFiles;
 };
 
 TEST_F(DeviceThroughLibrary, HandlesCountUpAndClosedDevicesAreGone) {
