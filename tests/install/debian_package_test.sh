@@ -42,3 +42,32 @@ library.ZQRP_Free(error)
 ' "$scratch/root/usr/lib/zqrp/ZQRP_GENERIC_10.so")
 expect_eq "status and VERSION of the unpacked library" "$loaded" "0 $version_text"
 expect_eq "unpacked zqrp --version" "$("$scratch/root/usr/bin/zqrp" --version)" "$version_text"
+
+# Debian's package checker finds no error.
+lintian --fail-on error --tag-display-limit 0 "$deb" > "$scratch/lintian.log" 2>&1 ||
+  { cat "$scratch/lintian.log"; exit 1; }
+
+# Installed on this machine (as root, when no zqrp package is installed already) the command
+# writes nothing beside itself, and the purge leaves nothing of the package behind.
+if [ "$(id -u)" -eq 0 ] && ! dpkg-query -W zqrp > /dev/null 2>&1; then
+  dpkg -i "$deb" > "$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log"; exit 1; }
+  trap 'dpkg --purge zqrp > /dev/null 2>&1 || true; cleanup' EXIT
+  expect_eq "installed zqrp --version" "$(/usr/bin/zqrp --version)" "$version_text"
+  state="$scratch/state"
+  printf '%s' '<r><Driver>ZQRP_GENERIC_10</Driver><LogId>Package</LogId><Connection><Type>TCP</Type><Address>127.0.0.1</Address><Port>9</Port></Connection><Parameters><Protocol>text</Protocol></Parameters></r>' \
+    > "$scratch/open.xml"
+  (unset ZQRP_HOME; XDG_STATE_HOME="$state" /usr/bin/zqrp call OPEN "$scratch/open.xml") \
+    > "$scratch/call.log" || { cat "$scratch/call.log"; exit 1; }
+  grep -q "<LogFileName>$state/zqrp/LogFiles/FiscalPrinter/" "$scratch/call.log" ||
+    { cat "$scratch/call.log"; exit 1; }
+  files=$(dpkg -L zqrp)
+  dpkg --purge zqrp > "$scratch/purge.log" 2>&1 || { cat "$scratch/purge.log"; exit 1; }
+  for path in $files /usr/bin/LogFiles /usr/bin/VeltoMailQueue /usr/bin/VeltoCounters; do
+    case $path in /usr/bin/* | /usr/lib/zqrp* | /usr/share/doc/zqrp* | /usr/include/zqrp* | \
+      /usr/lib/cmake/zqrp* | /usr/lib/pkgconfig/zqrp.pc | /usr/share/man/man1/zqrp.1.gz)
+      if [ -e "$path" ] || [ -L "$path" ]; then echo "$path is left after the purge" && exit 1; fi
+      ;;
+    esac
+  done
+  trap cleanup EXIT
+fi
