@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "api/Results.h"
+#include "device/ResultRecords.h"
 #include "device/ReceiptPrinterHandler.h"
 #include "generic/GenericDriver.h"
 #include "platform/HttpClient.h"

@@ -9,7 +9,7 @@
 
 #include "BenchSupport.h"
 #include "RenderBench.h"
-#include "api/Results.h"
+#include "device/ResultRecords.h"
 #include "device/ReceiptPrinterHandler.h"
 #include "generic/GenericDriver.h"
 #include "printdrivers/PrintDriverImage.h"

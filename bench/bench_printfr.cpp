@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "api/Results.h"
+#include "device/ResultRecords.h"
 #include "device/ReceiptPrinterHandler.h"
 #include "generic/GenericDriver.h"
 #include "printdrivers/PrintDriverEscPos.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "api/Results.h"
+#include "device/ResultRecords.h"
 #include "device/ReceiptPrinterHandler.h"
 #include "generic/GenericDriver.h"
 #include "printdrivers/PrintDriverToshiba4610.h"

@@ -5,7 +5,6 @@
 
 #include "api/Registry.h"
 #include "base/Application.h"
-#include "generic/GenericDriver.h"
 #include "generic/ReceiptSendMailThread.h"
 #include "platform/HostPath.h"
 #include "platform/HttpClient.h"
@@ -23,7 +22,7 @@ class LibraryLifetime {
     zqrp::kReceiptSendMailThread::CreateRegistry();
     zqrp::kDriverRegistry::Instance();
     zqrp::kDeviceRegistry::Instance();
-    zqrp::RegisterGenericDriver();
+    zqrp::RegisterBuiltInDrivers();
     fApplication = std::make_unique<zqrp::tZQ_Application>(
         (std::filesystem::path(settings.home) / "LogFiles").string(),
         zqrp::platform::HostExecutableBaseName(), zqrp::platform::HostCommandLineArguments());

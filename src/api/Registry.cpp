@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "base/Exception.h"
+#include "generic/GenericDriver.h"
 
 namespace zqrp {
 
@@ -57,6 +58,14 @@ std::shared_ptr<kFiscalPrinterDevice> kDeviceRegistry::Remove(std::int32_t aHand
   auto device = std::move(it->second);
   fDevices.erase(it);
   return device;
+}
+
+void RegisterBuiltInDrivers() {
+  kDriverRegistry::Instance().Register(
+      kGenericDriverName,
+      {[](kReceiptPrinterHandler& aHandler) -> std::unique_ptr<kFiscalPrinterDevice> {
+        return std::make_unique<kFiscalPrinter_GENERIC>(aHandler);
+      }});
 }
 
 }  // namespace zqrp

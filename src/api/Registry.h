@@ -44,4 +44,8 @@ class kDeviceRegistry {
   std::int32_t fHandleCounter = 0;
 };
 
+// Registers the drivers built into the library: kFiscalPrinter_GENERIC under
+// "ZQRP_GENERIC_10".
+void RegisterBuiltInDrivers();
+
 }  // namespace zqrp

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "api/Registry.h"
+#include "api/Results.h"
 #include "base/Exception.h"
 #include "base/TextFunctions.h"
 #include "base/Xml.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api/Results.h"
+#include "device/ResultRecords.h"
 #include "device/FiscalProcessorCaller.h"
 #include "device/ReceiptPrinterHandler.h"
 #include "io/IOHandler.h"

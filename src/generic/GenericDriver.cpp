@@ -1,6 +1,5 @@
 #include "generic/GenericDriver.h"
 
-#include "api/Registry.h"
 #include "base/Exception.h"
 #include "base/TextFunctions.h"
 #include "io/IOHandlerHTTP.h"
@@ -492,13 +491,5 @@ bool kFiscalPrinter_GENERIC::ReadLotteryReceiptStatus(kReceiptReference&) {
   return false;
 }
 void kFiscalPrinter_GENERIC::Init() {}
-
-void RegisterGenericDriver() {
-  kDriverRegistry::Instance().Register(
-      kGenericDriverName,
-      {[](kReceiptPrinterHandler& aHandler) -> std::unique_ptr<kFiscalPrinterDevice> {
-        return std::make_unique<kFiscalPrinter_GENERIC>(aHandler);
-      }});
-}
 
 }  // namespace zqrp

@@ -276,7 +276,4 @@ class kFiscalPrinter_GENERIC : public kFiscalPrinterDevice, private kTemplateHos
            fAmountChange = 0;
 };
 
-// Registers kFiscalPrinter_GENERIC under "ZQRP_GENERIC_10".
-void RegisterGenericDriver();
-
 }  // namespace zqrp

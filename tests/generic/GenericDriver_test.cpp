@@ -10,7 +10,7 @@
 #include "RecordingPrinter.h"
 #include "TestSupport.h"
 #include "api/Registry.h"
-#include "api/Results.h"
+#include "device/ResultRecords.h"
 #include "device/ReceiptPrinterHandler.h"
 
 namespace zqrp {
@@ -61,7 +61,7 @@ constexpr const char* kNFReceiptXml =
     "</Footer></NFReceipt>";
 
 TEST(GenericDriver, RegistersUnderItsName) {
-  RegisterGenericDriver();
+  RegisterBuiltInDrivers();
   const auto found = kDriverRegistry::Instance().Find("ZQRP_GENERIC_10");
   ASSERT_NE(found, nullptr);
   kReceiptPrinterHandler handler;

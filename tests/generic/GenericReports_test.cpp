@@ -7,7 +7,7 @@
 
 #include "RecordingPrinter.h"
 #include "TestSupport.h"
-#include "api/Results.h"
+#include "device/ResultRecords.h"
 #include "counters/POSSequence.h"
 #include "device/ReceiptPrinterHandler.h"
 #include "generic/GenericDriver.h"

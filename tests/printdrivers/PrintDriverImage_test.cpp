@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "api/Results.h"
+#include "device/ResultRecords.h"
 #include "device/ReceiptPrinterHandler.h"
 #include "generic/GenericDriver.h"
 

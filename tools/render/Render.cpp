@@ -4,7 +4,7 @@
 #include <sstream>
 #include <thread>
 
-#include "api/Results.h"
+#include "device/ResultRecords.h"
 #include "base/Exception.h"
 #include "base/TextFunctions.h"
 #include "base/Xml.h"
