@@ -1,17 +1,14 @@
 #include "printdrivers/PrintDriverImage.h"
 
-#include <cairo-ft.h>
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
-#include <numbers>
 #include <vector>
 
 #include "base/Exception.h"
 #include "base/TextFunctions.h"
+#include "platform/Canvas.h"
 #include "platform/CodePage.h"
 #include "printdrivers/BarcodeGenerator.h"
 
@@ -27,69 +24,7 @@ constexpr int kMarginCharacters = 46;  // the margins centre this many "x"
 constexpr double kMinQRSide = 40;      // in the caller's unit
 constexpr std::size_t kMaxCachedFonts = 32;
 
-struct SurfaceDestroy {
-  void operator()(cairo_surface_t* aSurface) const { cairo_surface_destroy(aSurface); }
-};
-struct CairoDestroy {
-  void operator()(cairo_t* aCairo) const { cairo_destroy(aCairo); }
-};
-struct ScaledFontDestroy {
-  void operator()(cairo_scaled_font_t* aFont) const { cairo_scaled_font_destroy(aFont); }
-};
-struct FontOptionsDestroy {
-  void operator()(cairo_font_options_t* aOptions) const { cairo_font_options_destroy(aOptions); }
-};
-using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDestroy>;
-using CairoPtr = std::unique_ptr<cairo_t, CairoDestroy>;
-using ScaledFontPtr = std::unique_ptr<cairo_scaled_font_t, ScaledFontDestroy>;
-
-// A picture drawn with cairo in coverage (A8) and read back as black and white: covered
-// pixels are black. With aInverted the canvas starts covered and ink clears it, which draws
-// white on black.
-class Canvas {
- public:
-  Canvas(int aWidth, int aHeight, bool aInverted)
-      : fSurface(cairo_image_surface_create(CAIRO_FORMAT_A8, aWidth, aHeight)),
-        fCairo(cairo_create(fSurface.get())),
-        fWidth(aWidth),
-        fHeight(aHeight) {
-    if (cairo_status(fCairo.get()) != CAIRO_STATUS_SUCCESS) {
-      throw Exception("Cannot draw a picture of " + std::to_string(aWidth) + " x " +
-                      std::to_string(aHeight) + " pixels");
-    }
-    cairo_set_antialias(fCairo.get(), CAIRO_ANTIALIAS_NONE);
-    if (aInverted) {
-      cairo_paint(fCairo.get());
-      cairo_set_operator(fCairo.get(), CAIRO_OPERATOR_CLEAR);
-    }
-  }
-  cairo_t* Context() const { return fCairo.get(); }
-
-  platform::MonoBitmap ToMono() const {
-    cairo_surface_flush(fSurface.get());
-    platform::MonoBitmap mono(fWidth, fHeight);
-    const unsigned char* coverage = cairo_image_surface_get_data(fSurface.get());
-    const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(fSurface.get()));
-    std::uint8_t* out = mono.Data().data();
-    const auto outStride = static_cast<std::size_t>(mono.Stride());
-    for (int y = 0; y < fHeight; ++y) {
-      const unsigned char* row = coverage + static_cast<std::size_t>(y) * stride;
-      std::uint8_t* target = out + static_cast<std::size_t>(y) * outStride;
-      for (int x = 0; x < fWidth; ++x) {
-        if (row[x] >= 128) target[x / 8] = static_cast<std::uint8_t>(target[x / 8] | 0x80 >> x % 8);
-      }
-    }
-    return mono;
-  }
-
- private:
-  SurfacePtr fSurface;
-  CairoPtr fCairo;
-  int fWidth;
-  int fHeight;
-};
-
-// aText with malformed UTF-8 replaced by U+FFFD, which cairo would refuse.
+// aText with malformed UTF-8 replaced by U+FFFD, which the canvas would refuse.
 std::string ValidUtf8(const std::string& aText) {
   std::string valid;
   valid.reserve(aText.size());
@@ -163,16 +98,12 @@ kbc_BarcodeType GeneratorType(zqPDBarcodeType aType) {
 }  // namespace
 
 // The fonts in use, each a family at a pixel size with its effects, drawn without
-// anti-aliasing on 300-dpi pictures. Looked up by fontconfig once and kept.
+// anti-aliasing on 300-dpi pictures. Looked up once and kept.
 class kPrintDriverImage::Fonts {
  public:
   struct Font {
-    cairo_scaled_font_t* font;
-    int ascent;
-    int descent;
+    const platform::CanvasFont* font;
     bool underline;
-    double underlinePosition;  // below the baseline
-    double underlineThickness;
   };
 
   const Font& Get(const std::string& aFamily, int aPixelSize, zqPDTextEffectSet aEffects) {
@@ -186,50 +117,14 @@ class kPrintDriverImage::Fonts {
       }
     }
     if (fEntries.size() == kMaxCachedFonts) fEntries.clear();
-    const SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
-    const CairoPtr cairo(cairo_create(surface.get()));
-    cairo_select_font_face(cairo.get(), aFamily.c_str(),
-                           italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cairo.get(), aPixelSize);
-    const std::unique_ptr<cairo_font_options_t, FontOptionsDestroy> options(
-        cairo_font_options_create());
-    cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_NONE);
-    cairo_set_font_options(cairo.get(), options.get());
-    // The scaled font of a context on an image surface: hinted metrics, whole-pixel advances.
-    ScaledFontPtr scaled(cairo_scaled_font_reference(cairo_get_scaled_font(cairo.get())));
-    if (cairo_scaled_font_status(scaled.get()) != CAIRO_STATUS_SUCCESS) {
-      throw Exception("Font [" + aFamily + "] not available: " +
-                      cairo_status_to_string(cairo_scaled_font_status(scaled.get())));
-    }
-    cairo_font_extents_t extents{};
-    cairo_scaled_font_extents(scaled.get(), &extents);
-    Font font{scaled.get(),
-              static_cast<int>(std::lround(extents.ascent)),
-              static_cast<int>(std::lround(extents.descent)),
-              underline,
-              aPixelSize / 10.0,
-              std::max(1.0, aPixelSize / 16.0)};
-    if (cairo_scaled_font_get_type(scaled.get()) == CAIRO_FONT_TYPE_FT) {
-      // The font's own underline, in font units, negative below the baseline.
-      if (FT_Face face = cairo_ft_scaled_font_lock_face(scaled.get())) {
-        if (face->units_per_EM > 0 && face->underline_thickness > 0) {
-          const double perUnit = static_cast<double>(aPixelSize) / face->units_per_EM;
-          font.underlinePosition = -face->underline_position * perUnit;
-          font.underlineThickness = std::max(1.0, face->underline_thickness * perUnit);
-        }
-        cairo_ft_scaled_font_unlock_face(scaled.get());
-      }
-    }
-    fEntries.push_back({aFamily, aPixelSize, bold, italic, std::move(scaled), font});
-    fEntries.back().font.font = fEntries.back().scaled.get();
+    auto canvasFont = std::make_unique<platform::CanvasFont>(aFamily, aPixelSize, bold, italic);
+    const Font font{canvasFont.get(), underline};
+    fEntries.push_back({aFamily, aPixelSize, bold, italic, std::move(canvasFont), font});
     return fEntries.back().font;
   }
 
   static int Advance(const Font& aFont, const std::string& aText) {
-    cairo_text_extents_t extents{};
-    cairo_scaled_font_text_extents(aFont.font, aText.c_str(), &extents);
-    return static_cast<int>(std::lround(std::max(extents.x_advance, 0.0)));
+    return aFont.font->Advance(aText);
   }
 
  private:
@@ -238,7 +133,7 @@ class kPrintDriverImage::Fonts {
     int pixelSize;
     bool bold;
     bool italic;
-    ScaledFontPtr scaled;
+    std::unique_ptr<platform::CanvasFont> owned;
     Font font;
   };
   std::vector<Entry> fEntries;
@@ -275,7 +170,7 @@ int kPrintDriverImage::TextWidth(const std::string& aText, const std::string& aF
 int kPrintDriverImage::TextHeight(const std::string& aFontName, int aFontSize,
                                   zqPDTextEffectSet aEffects) const {
   const Fonts::Font& font = fFonts->Get(aFontName, PixelSize(aFontSize), aEffects);
-  return font.ascent + font.descent;
+  return font.font->Ascent() + font.font->Descent();
 }
 
 int kPrintDriverImage::ShapeLength(zqPDUOM aUOM, double aValue) const {
@@ -389,24 +284,11 @@ void kPrintDriverImage::AddText(double, double, zqPDUOM, const std::string& aTex
   const std::string& family = aFontName.empty() ? fDefaultFontName : aFontName;
   const Fonts::Font& font = fFonts->Get(family, PixelSize(size), aEffects);
   const int width = Fonts::Advance(font, text);
-  const int height = font.ascent + font.descent;
+  const int height = font.font->Ascent() + font.font->Descent();
   if (width <= 0 || height <= 0) return;
 
-  const Canvas canvas(width, height, aTextColor == pdc_White);
-  cairo_t* cairo = canvas.Context();
-  cairo_set_scaled_font(cairo, font.font);
-  cairo_move_to(cairo, 0, font.ascent);
-  cairo_show_text(cairo, text.c_str());
-  if (font.underline) {
-    const double top =
-        std::round(font.ascent + font.underlinePosition - font.underlineThickness / 2);
-    cairo_rectangle(cairo, 0, top, width, std::round(font.underlineThickness));
-    cairo_fill(cairo);
-  }
-  if (cairo_status(cairo) != CAIRO_STATUS_SUCCESS) {
-    throw Exception("Cannot draw the text \"" + text +
-                    "\": " + cairo_status_to_string(cairo_status(cairo)));
-  }
+  platform::Canvas canvas(width, height, aTextColor == pdc_White);
+  canvas.DrawText(*font.font, text, font.underline);
   const platform::MonoBitmap line = canvas.ToMono();
   if (aCharHeight > 1) {
     // The product in 64 bits: a height of any size is cut to the largest page side.
@@ -480,18 +362,8 @@ void kPrintDriverImage::AddShape(double aWidth, double aHeight, zqPDUOM aUOM, in
     PlaceItem(box, pdj_center);
     return;
   }
-  const Canvas canvas(width, height, white);
-  cairo_t* cairo = canvas.Context();
-  // The pen runs inside the picture: the path is inset by half its width.
-  const double rx = std::max((width - pen) / 2.0, 0.5);
-  const double ry = std::max((height - pen) / 2.0, 0.5);
-  cairo_save(cairo);
-  cairo_translate(cairo, width / 2.0, height / 2.0);
-  cairo_scale(cairo, rx, ry);
-  cairo_arc(cairo, 0, 0, 1, 0, 2 * std::numbers::pi);
-  cairo_restore(cairo);
-  cairo_set_line_width(cairo, pen);
-  cairo_stroke(cairo);
+  platform::Canvas canvas(width, height, white);
+  canvas.StrokeEllipse(pen);
   PlaceItem(canvas.ToMono(), pdj_center);
 }
 
