@@ -75,11 +75,11 @@ class HomeFolders : public ::testing::Test {
                       " LSAN_OPTIONS=print_suppressions=0:detect_leaks=0 " + Quoted(aProgram) +
                       " " + aArguments + " 2>&1");
   }
-  // The zqrp command copied into aFolder, with a link to the library beside it (where its run
-  // path finds it).
+  // The zqrp command and the library copied into aFolder (where the command's run path finds
+  // the library): the till's user may not reach the build folder.
   std::string CopyOfZqrp(const fs::path& aFolder) const {
     fs::copy_file(ZQRP_ZQRP_PATH, aFolder / "zqrp");
-    fs::create_symlink(ZQRP_LIBRARY_PATH, aFolder / "ZQRP_GENERIC_10.so");
+    fs::copy_file(ZQRP_LIBRARY_PATH, aFolder / "ZQRP_GENERIC_10.so");
     return (aFolder / "zqrp").string();
   }
 
@@ -96,11 +96,12 @@ std::string LogName() {
 }
 
 TEST_F(HomeFolders, ReadOnlyHomeLogsInTheUserStateFolder) {
+  const std::string zqrp = CopyOfZqrp(Writable("program"));
   const fs::path home = ReadOnly("home");
   const fs::path state = Writable("state");
   const zqrp::test::CommandResult till =
-      Run("ZQRP_HOME=" + Quoted(home.string()) + " XDG_STATE_HOME=" + Quoted(state.string()),
-          ZQRP_ZQRP_PATH, "call OPEN open.xml CLOSE close.xml");
+      Run("ZQRP_HOME=" + Quoted(home.string()) + " XDG_STATE_HOME=" + Quoted(state.string()), zqrp,
+          "call OPEN open.xml CLOSE close.xml");
   EXPECT_EQ(till.status, 0) << till.output;
   // The result names the file really written.
   const fs::path log = state / "zqrp" / "LogFiles" / "FiscalPrinter" / LogName();
@@ -116,11 +117,12 @@ TEST_F(HomeFolders, ReadOnlyHomeLogsInTheUserStateFolder) {
 }
 
 TEST_F(HomeFolders, OpenFailsWhenNoLogCanBeWritten) {
+  const std::string zqrp = CopyOfZqrp(Writable("program"));
   const fs::path home = ReadOnly("home");
   const fs::path state = ReadOnly("state");
   const zqrp::test::CommandResult till =
-      Run("ZQRP_HOME=" + Quoted(home.string()) + " XDG_STATE_HOME=" + Quoted(state.string()),
-          ZQRP_ZQRP_PATH, "call OPEN open.xml");
+      Run("ZQRP_HOME=" + Quoted(home.string()) + " XDG_STATE_HOME=" + Quoted(state.string()), zqrp,
+          "call OPEN open.xml");
   EXPECT_EQ(till.status, 1) << till.output;
   const std::string error =
       "The log cannot be written in [" + (home / "LogFiles" / "FiscalPrinter").string() +
