@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs: what building and running the library and the
 # zqrp command need; with --tests also what the tests, benchmarks, fuzzing and packaging need;
-# with --windows the mingw-w64 cross compilers and the source-package entries of the archive
-# (for scripts/windows-deps.sh). Needs root (or sudo). Idempotent: when everything is present it
+# with --windows the mingw-w64 cross compilers, Wine and the source-package entries of the
+# archive (for scripts/windows-deps.sh). Needs root (or sudo). Idempotent: when everything is present it
 # only checks and returns.
 #   scripts/setup.sh [--tests] [--windows]
 set -euo pipefail
@@ -19,7 +19,7 @@ for option in "$@"; do
     --windows)
       windows=1
       packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
-        dpkg-dev)
+        dpkg-dev wine64)
       ;;
     *)
       echo "usage: scripts/setup.sh [--tests] [--windows]" >&2

@@ -11,3 +11,5 @@ ctest --output-on-failure -j2
 # Every fuzz target for 20 seconds on its corpus (clang, libFuzzer).
 cd ../..
 fuzz/run.sh 20
+# The Windows build of what is ported so far, its tests under Wine.
+scripts/windows-test.sh

@@ -1,7 +1,5 @@
 #include "platform/CodePage.h"
 
-#include <iconv.h>
-
 #include <array>
 #include <atomic>
 #include <map>
@@ -10,6 +8,7 @@
 #include <unordered_map>
 
 #include "base/Exception.h"
+#include "platform/CodePageCharacters.h"
 
 namespace zqrp::platform {
 
@@ -17,7 +16,7 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// A single-byte code page as two tables built once from iconv.
+// A single-byte code page as two tables built once from the system's conversion.
 struct SingleByteCodePage {
   int codePage = 0;
   std::array<char32_t, 256> toUnicode{};
@@ -26,33 +25,15 @@ struct SingleByteCodePage {
 };
 
 std::unique_ptr<SingleByteCodePage> BuildCodePage(int aCodePage) {
-  const std::string name = "CP" + std::to_string(aCodePage);
-  iconv_t cd = iconv_open("UTF-32LE", name.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    throw Exception("Code page " + std::to_string(aCodePage) + " is not available");
-  }
   auto page = std::make_unique<SingleByteCodePage>();
   page->codePage = aCodePage;
+  page->toUnicode = CodePageCharacters(aCodePage);
   for (int b = 255; b >= 0; --b) {
-    char in = static_cast<char>(b);
-    unsigned char out[8] = {};
-    char* inPtr = &in;
-    char* outPtr = reinterpret_cast<char*>(out);
-    std::size_t inLeft = 1;
-    std::size_t outLeft = sizeof out;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char32_t cp = static_cast<char32_t>(b);  // undefined bytes keep their own value
-    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) &&
-        sizeof out - outLeft == 4) {
-      cp = static_cast<char32_t>(out[0] | (out[1] << 8) | (out[2] << 16) |
-                                 (static_cast<unsigned>(out[3]) << 24));
-    }
-    page->toUnicode[static_cast<std::size_t>(b)] = cp;
+    const char32_t cp = page->toUnicode[static_cast<std::size_t>(b)];
     if (b < 0x80 && cp != static_cast<char32_t>(b)) page->asciiIdentity = false;
     // Walking downwards, the lowest byte wins when two bytes share a character.
     page->fromUnicode[cp] = static_cast<unsigned char>(b);
   }
-  iconv_close(cd);
   return page;
 }
 

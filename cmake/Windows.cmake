@@ -1,0 +1,48 @@
+# The Windows build (mingw-w64, cmake/toolchain-win32.cmake or -win64.cmake), with the static
+# third-party libraries of scripts/windows-deps.sh in ZQRP_WINDOWS_PREFIX. It holds the services
+# ported so far: the core sources listed here and the tests of the same code base that cover
+# them, run under Wine with the expected values of the Linux build.
+#
+#   cmake -S . -B build/win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-win64.cmake \
+#         -DZQRP_WINDOWS_PREFIX=$PWD/build/windeps/win64/prefix
+#   cmake --build build/win64 && ctest --test-dir build/win64
+if(NOT ZQRP_WINDOWS_PREFIX)
+  message(FATAL_ERROR "ZQRP_WINDOWS_PREFIX names the prefix of scripts/windows-deps.sh")
+endif()
+
+# One file to copy: the C and C++ runtimes and winpthread are linked in.
+add_link_options(-static -static-libgcc -static-libstdc++)
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+
+set(ZQRP_WINDOWS_CORE_SOURCES
+    src/platform/CodePage.cpp
+    src/platform/CodePageCharactersWindows.cpp)
+list(TRANSFORM ZQRP_WINDOWS_CORE_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
+add_library(zqrp_core STATIC ${ZQRP_WINDOWS_CORE_SOURCES})
+target_include_directories(zqrp_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/include)
+
+if(ZQRP_BUILD_TESTS)
+  enable_testing()
+  set(ZQRP_WINDOWS_TESTS tests/platform/CodePage_test.cpp)
+  list(TRANSFORM ZQRP_WINDOWS_TESTS PREPEND ${CMAKE_SOURCE_DIR}/)
+  add_executable(zqrp_unit_tests ${ZQRP_WINDOWS_TESTS})
+  target_include_directories(zqrp_unit_tests PRIVATE ${ZQRP_WINDOWS_PREFIX}/include
+                             ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(zqrp_unit_tests PRIVATE zqrp_core ${ZQRP_WINDOWS_PREFIX}/lib/libgtest_main.a
+                        ${ZQRP_WINDOWS_PREFIX}/lib/libgtest.a)
+  # Wine runs the tests headless, in a prefix of this build folder made at the first run. The
+  # 32-bit tests need Wine's 32-bit part (wine32 of the i386 architecture): without it they are
+  # built, not run.
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+    find_program(ZQRP_WINE NAMES wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  else()
+    find_program(ZQRP_WINE NAMES wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+  endif()
+  if(ZQRP_WINE)
+    add_test(NAME windows.UnitTests COMMAND ${ZQRP_WINE} $<TARGET_FILE:zqrp_unit_tests>)
+    set_tests_properties(windows.UnitTests PROPERTIES ENVIRONMENT
+      "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all")
+  else()
+    message(STATUS "No 32-bit Wine: the tests are built, not run")
+  endif()
+endif()

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# The Windows build: installs the cross compilers and Wine, builds the third-party libraries
+# (cached), builds what is ported so far for 32-bit and 64-bit Windows and runs its tests under
+# Wine (64-bit; the 32-bit build is compiled and linked).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh --windows
+scripts/windows-deps.sh win32 win64
+for arch in win32 win64; do
+  cmake -S . -B "build/$arch" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-$arch.cmake" \
+    -DZQRP_WINDOWS_PREFIX="$PWD/build/windeps/$arch/prefix" > /dev/null
+  cmake --build "build/$arch" -j2
+done
+cd build/win64
+ctest --output-on-failure

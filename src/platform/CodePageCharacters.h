@@ -1,0 +1,12 @@
+#pragma once
+
+#include <array>
+
+namespace zqrp::platform {
+
+// The character of each byte of a single-byte code page, as the system converts it; a byte the
+// page leaves undefined stands for the code point of its own value, as Windows does. Raises
+// Exception "Code page N is not available".
+std::array<char32_t, 256> CodePageCharacters(int aCodePage);
+
+}  // namespace zqrp::platform
