@@ -11,10 +11,9 @@ namespace zqrp {
 namespace {
 
 constexpr int kDecimals = 4;
-__extension__ using UInt128 = unsigned __int128;
 // The largest magnitude a count of ten-thousandths can hold (that of the smallest value).
-constexpr UInt128 kMaxMagnitude =
-    static_cast<UInt128>(std::numeric_limits<std::int64_t>::max()) + 1;
+constexpr std::uint64_t kMaxMagnitude =
+    static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1;
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -126,15 +125,17 @@ bool TryParseCurrency(std::string_view aText, Currency& aValue) {
   // digits x 10^(exponent + 4) is the count of ten-thousandths.
   const long long shift = exponent + kDecimals;
   const long long keep = static_cast<long long>(digits.size()) + (shift < 0 ? shift : 0);
-  UInt128 magnitude = 0;
+  // At most kMaxMagnitude + 1 (after rounding): no step may overflow 64 bits.
+  std::uint64_t magnitude = 0;
   for (long long i = 0; i < keep; ++i) {
-    magnitude = magnitude * 10 + static_cast<unsigned>(digits[static_cast<std::size_t>(i)] - '0');
-    if (magnitude > kMaxMagnitude) return false;
+    const auto digit = static_cast<std::uint64_t>(digits[static_cast<std::size_t>(i)] - '0');
+    if (magnitude > (kMaxMagnitude - digit) / 10) return false;
+    magnitude = magnitude * 10 + digit;
   }
   if (shift > 0 && magnitude != 0) {
     for (long long i = 0; i < shift; ++i) {
+      if (magnitude > kMaxMagnitude / 10) return false;
       magnitude *= 10;
-      if (magnitude > kMaxMagnitude) return false;
     }
   } else if (shift < 0) {
     // Round the dropped digits half to even. With keep < 0 every significant digit lies
@@ -149,8 +150,7 @@ bool TryParseCurrency(std::string_view aText, Currency& aValue) {
     }
   }
   if (magnitude > kMaxMagnitude || (!negative && magnitude == kMaxMagnitude)) return false;
-  aValue = negative ? static_cast<Currency>(0 - static_cast<std::uint64_t>(magnitude))
-                    : static_cast<Currency>(magnitude);
+  aValue = negative ? static_cast<Currency>(0 - magnitude) : static_cast<Currency>(magnitude);
   return true;
 }
 
@@ -204,33 +204,52 @@ namespace zqrp {
 
 namespace {
 
-__extension__ using Int128 = __int128;
-
 [[noreturn]] void OutOfRange() {
   throw Exception("Amount out of range");
 }
 
-Currency Narrow(Int128 aValue) {
-  if (aValue > std::numeric_limits<Currency>::max() ||
-      aValue < std::numeric_limits<Currency>::min()) {
-    OutOfRange();
-  }
-  return static_cast<Currency>(aValue);
+std::uint64_t Magnitude(std::int64_t aValue) {
+  return aValue < 0 ? 0 - static_cast<std::uint64_t>(aValue) : static_cast<std::uint64_t>(aValue);
 }
 
-// aNumerator / aDenominator rounded to an integer, halves to the even neighbour.
-Int128 DivideHalfEven(Int128 aNumerator, Int128 aDenominator) {
-  if (aDenominator < 0) {
-    aNumerator = -aNumerator;
-    aDenominator = -aDenominator;
+// aA * aB / aDivisor (not 0) rounded to an integer, halves to the even neighbour, for products
+// beyond 64 bits: the product in two 64-bit halves (the compilers of 32-bit systems have no
+// 128-bit integers), divided bit by bit. Raises "Amount out of range" for a result beyond
+// Currency.
+Currency WideMultiplyDivide(std::int64_t aA, std::int64_t aB, std::int64_t aDivisorSigned) {
+  const bool negative = ((aA < 0) != (aB < 0)) != (aDivisorSigned < 0);
+  const std::uint64_t a = Magnitude(aA), b = Magnitude(aB), aDivisor = Magnitude(aDivisorSigned);
+  // The product from 32-bit halves.
+  const std::uint64_t aLow = a & 0xFFFFFFFFu, aHigh = a >> 32;
+  const std::uint64_t bLow = b & 0xFFFFFFFFu, bHigh = b >> 32;
+  const std::uint64_t lowLow = aLow * bLow, lowHigh = aLow * bHigh;
+  const std::uint64_t highLow = aHigh * bLow, highHigh = aHigh * bHigh;
+  const std::uint64_t middle = (lowLow >> 32) + (lowHigh & 0xFFFFFFFFu) + (highLow & 0xFFFFFFFFu);
+  std::uint64_t high = highHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32);
+  std::uint64_t low = (middle << 32) | (lowLow & 0xFFFFFFFFu);
+  // Long division of high:low by aDivisor.
+  std::uint64_t quotientHigh = 0, quotientLow = 0, remainder = 0;
+  for (int bit = 127; bit >= 0; --bit) {
+    const bool carry = (remainder >> 63) != 0;
+    remainder = remainder << 1 | ((bit >= 64 ? high >> (bit - 64) : low >> bit) & 1u);
+    if (carry || remainder >= aDivisor) {
+      remainder -= aDivisor;
+      if (bit >= 64) {
+        quotientHigh |= std::uint64_t{1} << (bit - 64);
+      } else {
+        quotientLow |= std::uint64_t{1} << bit;
+      }
+    }
   }
-  Int128 quotient = aNumerator / aDenominator;
-  Int128 remainder = aNumerator % aDenominator;
-  const Int128 twice = (remainder < 0 ? -remainder : remainder) * 2;
-  if (twice > aDenominator || (twice == aDenominator && (quotient % 2) != 0)) {
-    quotient += aNumerator < 0 ? -1 : 1;
+  // Half to even: compare twice the remainder with the divisor without overflowing.
+  const bool aboveHalf = remainder > aDivisor - remainder;
+  const bool half = remainder == aDivisor - remainder;
+  if (aboveHalf || (half && (quotientLow & 1u) != 0)) {
+    if (++quotientLow == 0) ++quotientHigh;
   }
-  return quotient;
+  const std::uint64_t limit = negative ? kMaxMagnitude : kMaxMagnitude - 1;
+  if (quotientHigh != 0 || quotientLow > limit) OutOfRange();
+  return negative ? static_cast<Currency>(0 - quotientLow) : static_cast<Currency>(quotientLow);
 }
 
 // As DivideHalfEven for values that fit in 64 bits (aDenominator not 0 nor -1).
@@ -270,7 +289,7 @@ Currency CurrencyMultiply(Currency a, Currency b) {
   // Most products fit in 64 bits; the wide division is only for the rest.
   std::int64_t product = 0;
   if (!__builtin_mul_overflow(a, b, &product)) return DivideHalfEven64(product, kCurrencyScale);
-  return Narrow(DivideHalfEven(static_cast<Int128>(a) * b, kCurrencyScale));
+  return WideMultiplyDivide(a, b, kCurrencyScale);
 }
 
 Currency CurrencyDivide(Currency a, Currency b) {
@@ -279,7 +298,7 @@ Currency CurrencyDivide(Currency a, Currency b) {
   if (!__builtin_mul_overflow(a, kCurrencyScale, &scaled) && b != -1) {
     return DivideHalfEven64(scaled, b);
   }
-  return Narrow(DivideHalfEven(static_cast<Int128>(a) * kCurrencyScale, b));
+  return WideMultiplyDivide(a, kCurrencyScale, b);
 }
 
 }  // namespace zqrp

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,48 @@ TEST(ParseCurrencyTest, TextRoundTripsThroughCurrencyToText) {
   const std::vector<Currency> amounts = {0, 1, -1, 125000, -2500, 123456789, kMax, kMin};
   for (const Currency amount : amounts) {
     EXPECT_EQ(ParseCurrency(CurrencyToText(amount)), amount) << amount;
+  }
+}
+
+// Products and quotients beyond 64 bits, rounded half to even, on every system (32-bit ones have
+// no 128-bit integers); the results beyond the range are refused.
+TEST(CurrencyArithmeticTest, WideProductsAndQuotients) {
+  constexpr Currency kMax = std::numeric_limits<Currency>::max();
+  constexpr Currency kMin = std::numeric_limits<Currency>::min();
+  const struct {
+    bool multiply;
+    Currency a, b;
+    std::optional<Currency> result;
+  } cases[] = {
+      {true, INT64_C(1000000000000), 100000000, INT64_C(10000000000000000)},
+      {true, INT64_C(1000000000001), 100000001, INT64_C(10000000100010000)},
+      {true, INT64_C(-1000000000001), 100000001, INT64_C(-10000000100010000)},
+      {true, INT64_C(4611686018427387904), 3, INT64_C(1383505805528216)},
+      {true, INT64_C(1000000000005), 200001000, INT64_C(20000100000100000)},
+      {true, INT64_C(1000000000005), 200003000, INT64_C(20000300000100002)},
+      {true, INT64_C(-1000000000005), 200001000, INT64_C(-20000100000100000)},
+      {true, kMax, 2, INT64_C(1844674407370955)},
+      {true, kMin, 10000, kMin},
+      {true, kMin, -10000, std::nullopt},
+      {true, kMax, -10000, INT64_C(-9223372036854775807)},
+      {false, INT64_C(1000000000000000), 7, INT64_C(1428571428571428571)},
+      {false, INT64_C(-1000000000000000), 7, INT64_C(-1428571428571428571)},
+      {false, INT64_C(10000000000000000), 3, std::nullopt},
+      {false, kMin, -1, std::nullopt},
+      {false, 123, -1, -1230000},
+      {false, kMax, 10000, kMax},
+      {false, INT64_C(1000000000000000), -8, INT64_C(-1250000000000000000)},
+      {false, INT64_C(2000000000000001), 4, INT64_C(5000000000000002500)},
+  };
+  for (const auto& c : cases) {
+    const auto run = [&] {
+      return c.multiply ? CurrencyMultiply(c.a, c.b) : CurrencyDivide(c.a, c.b);
+    };
+    if (c.result) {
+      EXPECT_EQ(run(), *c.result) << c.a << (c.multiply ? " * " : " / ") << c.b;
+    } else {
+      EXPECT_THROW(run(), Exception) << c.a << (c.multiply ? " * " : " / ") << c.b;
+    }
   }
 }
 
