@@ -15,15 +15,31 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 
 set(ZQRP_WINDOWS_CORE_SOURCES
+    src/base/Base64.cpp
+    src/base/Currency.cpp
+    src/base/DateTime.cpp
+    src/base/TextFunctions.cpp
+    src/base/Xml.cpp
+    src/base/XmlLookup.cpp
+    src/platform/ClockWindows.cpp
     src/platform/CodePage.cpp
-    src/platform/CodePageCharactersWindows.cpp)
+    src/platform/CodePageCharactersWindows.cpp
+    src/platform/Regional.cpp)
 list(TRANSFORM ZQRP_WINDOWS_CORE_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
 add_library(zqrp_core STATIC ${ZQRP_WINDOWS_CORE_SOURCES})
-target_include_directories(zqrp_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/include)
+target_include_directories(zqrp_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/include
+                           ${ZQRP_WINDOWS_PREFIX}/include)
+target_link_libraries(zqrp_core PUBLIC ${ZQRP_WINDOWS_PREFIX}/lib/libpugixml.a)
 
 if(ZQRP_BUILD_TESTS)
   enable_testing()
-  set(ZQRP_WINDOWS_TESTS tests/platform/CodePage_test.cpp)
+  set(ZQRP_WINDOWS_TESTS
+      tests/base/Base64_test.cpp
+      tests/base/Currency_test.cpp
+      tests/base/DateTime_test.cpp
+      tests/base/TextFunctions_test.cpp
+      tests/base/XmlLookup_test.cpp
+      tests/platform/CodePage_test.cpp)
   list(TRANSFORM ZQRP_WINDOWS_TESTS PREPEND ${CMAKE_SOURCE_DIR}/)
   add_executable(zqrp_unit_tests ${ZQRP_WINDOWS_TESTS})
   target_include_directories(zqrp_unit_tests PRIVATE ${ZQRP_WINDOWS_PREFIX}/include
