@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "base/Exception.h"
+#include "platform/CairoHandles.h"
 
 namespace zqrp::platform {
 
@@ -157,25 +158,13 @@ struct FileClose {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileClose>;
 
-struct SurfaceDestroy {
-  void operator()(cairo_surface_t* aSurface) const { cairo_surface_destroy(aSurface); }
-};
-struct CairoDestroy {
-  void operator()(cairo_t* aCairo) const { cairo_destroy(aCairo); }
-};
-struct FontOptionsDestroy {
-  void operator()(cairo_font_options_t* aOptions) const { cairo_font_options_destroy(aOptions); }
-};
-using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDestroy>;
-using CairoPtr = std::unique_ptr<cairo_t, CairoDestroy>;
-
 // A drawing context on aSurface with the font of the text functions selected.
 CairoPtr TextContext(cairo_surface_t* aSurface, const std::string& aFont, double aPixelSize) {
   CairoPtr cairo(cairo_create(aSurface));
   cairo_select_font_face(cairo.get(), aFont.empty() ? "sans-serif" : aFont.c_str(),
                          CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cairo.get(), aPixelSize);
-  std::unique_ptr<cairo_font_options_t, FontOptionsDestroy> options(cairo_font_options_create());
+  CairoFontOptionsPtr options(cairo_font_options_create());
   cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_NONE);
   cairo_set_font_options(cairo.get(), options.get());
   return cairo;
@@ -351,7 +340,7 @@ void Bitmap::FillRect(int aLeft, int aTop, int aRight, int aBottom, Rgb aColor) 
 TextMetrics Bitmap::MeasureText(const std::string& aText, const std::string& aFont,
                                 double aPixelSize) {
   if (!Usable(aText, aPixelSize)) return {};
-  const SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+  const CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
   const CairoPtr cairo = TextContext(surface.get(), aFont, aPixelSize);
   cairo_text_extents_t extents{};
   cairo_text_extents(cairo.get(), aText.c_str(), &extents);
@@ -365,7 +354,7 @@ void Bitmap::DrawText(double aX, double aBaseline, const std::string& aText,
   if (!Usable(aText, aPixelSize) || Empty() || !std::isfinite(aX) || !std::isfinite(aBaseline)) {
     return;
   }
-  const SurfacePtr scratch(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+  const CairoSurfacePtr scratch(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
   const CairoPtr measure = TextContext(scratch.get(), aFont, aPixelSize);
   cairo_text_extents_t extents{};
   cairo_text_extents(measure.get(), aText.c_str(), &extents);
@@ -383,7 +372,7 @@ void Bitmap::DrawText(double aX, double aBaseline, const std::string& aText,
   const int width = static_cast<int>(right) - x0;
   const int height = static_cast<int>(bottom) - y0;
 
-  const SurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
+  const CairoSurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
   CheckCairo(cairo_surface_status(mask.get()), aText);
   const CairoPtr cairo = TextContext(mask.get(), aFont, aPixelSize);
   cairo_move_to(cairo.get(), aX - x0, aBaseline - y0);
@@ -502,7 +491,7 @@ void Bitmap::SavePng(const std::string& aFileName) const {
                static_cast<std::uint32_t>(pixel[1]) << 8 | pixel[2];
     }
   }
-  const SurfacePtr surface(cairo_image_surface_create_for_data(
+  const CairoSurfacePtr surface(cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(words.data()), CAIRO_FORMAT_RGB24, fWidth, fHeight, stride));
   cairo_status_t status = cairo_surface_status(surface.get());
   if (status == CAIRO_STATUS_SUCCESS) {

@@ -10,43 +10,23 @@
 #include <numbers>
 
 #include "base/Exception.h"
+#include "platform/CairoHandles.h"
 
 namespace zqrp::platform {
 
-namespace {
-
-struct SurfaceDestroy {
-  void operator()(cairo_surface_t* aSurface) const { cairo_surface_destroy(aSurface); }
-};
-struct CairoDestroy {
-  void operator()(cairo_t* aCairo) const { cairo_destroy(aCairo); }
-};
-struct ScaledFontDestroy {
-  void operator()(cairo_scaled_font_t* aFont) const { cairo_scaled_font_destroy(aFont); }
-};
-struct FontOptionsDestroy {
-  void operator()(cairo_font_options_t* aOptions) const { cairo_font_options_destroy(aOptions); }
-};
-using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDestroy>;
-using CairoPtr = std::unique_ptr<cairo_t, CairoDestroy>;
-using ScaledFontPtr = std::unique_ptr<cairo_scaled_font_t, ScaledFontDestroy>;
-
-}  // namespace
-
 struct CanvasFont::Handle {
-  ScaledFontPtr scaled;
+  CairoScaledFontPtr scaled;
 };
 
 CanvasFont::CanvasFont(const std::string& aFamily, int aPixelSize, bool aBold, bool aItalic)
     : fHandle(std::make_unique<Handle>()) {
-  const SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+  const CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
   const CairoPtr cairo(cairo_create(surface.get()));
   cairo_select_font_face(cairo.get(), aFamily.c_str(),
                          aItalic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                          aBold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cairo.get(), aPixelSize);
-  const std::unique_ptr<cairo_font_options_t, FontOptionsDestroy> options(
-      cairo_font_options_create());
+  const CairoFontOptionsPtr options(cairo_font_options_create());
   cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_NONE);
   cairo_set_font_options(cairo.get(), options.get());
   // The scaled font of a context on an image surface: hinted metrics, whole-pixel advances.
@@ -85,7 +65,7 @@ int CanvasFont::Advance(std::string_view aText) const {
 }
 
 struct Canvas::Surface {
-  SurfacePtr surface;
+  CairoSurfacePtr surface;
   CairoPtr cairo;
 };
 

@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "base/Exception.h"
+#include "platform/CairoHandles.h"
 
 namespace zqrp::platform {
 
@@ -42,15 +43,6 @@ struct GFree {
 };
 struct FontDescriptionFree {
   void operator()(PangoFontDescription* aFont) const { pango_font_description_free(aFont); }
-};
-struct FontOptionsDestroy {
-  void operator()(cairo_font_options_t* aOptions) const { cairo_font_options_destroy(aOptions); }
-};
-struct SurfaceDestroy {
-  void operator()(cairo_surface_t* aSurface) const { cairo_surface_destroy(aSurface); }
-};
-struct CairoDestroy {
-  void operator()(cairo_t* aCairo) const { cairo_destroy(aCairo); }
 };
 struct TjDestroy {
   void operator()(void* aHandle) const { tjDestroy(aHandle); }
@@ -108,7 +100,7 @@ struct SharedFonts {
     fontMap.reset(pango_cairo_font_map_new());
     pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(fontMap.get()), kResolution);
     context.reset(pango_font_map_create_context(fontMap.get()));
-    std::unique_ptr<cairo_font_options_t, FontOptionsDestroy> options(cairo_font_options_create());
+    CairoFontOptionsPtr options(cairo_font_options_create());
     cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
     cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_SLIGHT);
     cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_ON);
@@ -203,13 +195,13 @@ std::vector<unsigned char> DrawLines(const std::vector<std::string>& aLines,
   const auto columns = static_cast<std::size_t>(aGeometry.width);
   std::vector<unsigned char> gray(columns * static_cast<std::size_t>(aGeometry.height));
 
-  std::unique_ptr<cairo_surface_t, SurfaceDestroy> band(cairo_image_surface_create(
-      CAIRO_FORMAT_RGB24, aGeometry.width, std::min(kBandRows, aGeometry.height)));
+  CairoSurfacePtr band(cairo_image_surface_create(CAIRO_FORMAT_RGB24, aGeometry.width,
+                                                  std::min(kBandRows, aGeometry.height)));
   if (cairo_surface_status(band.get()) != CAIRO_STATUS_SUCCESS) {
     throw Exception(std::string("Cannot draw the receipt image: ") +
                     cairo_status_to_string(cairo_surface_status(band.get())));
   }
-  std::unique_ptr<cairo_t, CairoDestroy> cairo(cairo_create(band.get()));
+  CairoPtr cairo(cairo_create(band.get()));
   const unsigned char* bandPixels = cairo_image_surface_get_data(band.get());
   const auto bandStride = static_cast<std::size_t>(cairo_image_surface_get_stride(band.get()));
   for (int top = 0; top < aGeometry.height; top += kBandRows) {
