@@ -24,6 +24,8 @@ set(ZQRP_WINDOWS_CORE_SOURCES
     src/platform/ClockWindows.cpp
     src/platform/CodePage.cpp
     src/platform/CodePageCharactersWindows.cpp
+    src/platform/DynamicLibrary.cpp
+    src/platform/DynamicLibraryWindows.cpp
     src/platform/Regional.cpp)
 list(TRANSFORM ZQRP_WINDOWS_CORE_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
 add_library(zqrp_core STATIC ${ZQRP_WINDOWS_CORE_SOURCES})
@@ -39,9 +41,15 @@ if(ZQRP_BUILD_TESTS)
       tests/base/DateTime_test.cpp
       tests/base/TextFunctions_test.cpp
       tests/base/XmlLookup_test.cpp
-      tests/platform/CodePage_test.cpp)
+      tests/platform/CodePage_test.cpp
+      tests/platform/DynamicLibraryWindows_test.cpp)
   list(TRANSFORM ZQRP_WINDOWS_TESTS PREPEND ${CMAKE_SOURCE_DIR}/)
+  # A plug-in for the loader's test, beside the test program.
+  add_library(zqrp_test_plugin SHARED ${CMAKE_SOURCE_DIR}/tests/plugins/WindowsTestPlugin.cpp)
+  set_target_properties(zqrp_test_plugin PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY
+                        ${CMAKE_BINARY_DIR})
   add_executable(zqrp_unit_tests ${ZQRP_WINDOWS_TESTS})
+  add_dependencies(zqrp_unit_tests zqrp_test_plugin)
   target_include_directories(zqrp_unit_tests PRIVATE ${ZQRP_WINDOWS_PREFIX}/include
                              ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(zqrp_unit_tests PRIVATE zqrp_core ${ZQRP_WINDOWS_PREFIX}/lib/libgtest_main.a
