@@ -26,7 +26,10 @@ set(ZQRP_WINDOWS_CORE_SOURCES
     src/platform/CodePageCharactersWindows.cpp
     src/platform/DynamicLibrary.cpp
     src/platform/DynamicLibraryWindows.cpp
-    src/platform/Regional.cpp)
+    src/platform/FileLock.cpp
+    src/platform/FileLockWindows.cpp
+    src/platform/Regional.cpp
+    src/platform/SystemErrorWindows.cpp)
 list(TRANSFORM ZQRP_WINDOWS_CORE_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
 add_library(zqrp_core STATIC ${ZQRP_WINDOWS_CORE_SOURCES})
 target_include_directories(zqrp_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/include
@@ -42,7 +45,8 @@ if(ZQRP_BUILD_TESTS)
       tests/base/TextFunctions_test.cpp
       tests/base/XmlLookup_test.cpp
       tests/platform/CodePage_test.cpp
-      tests/platform/DynamicLibraryWindows_test.cpp)
+      tests/platform/DynamicLibraryWindows_test.cpp
+      tests/platform/FileLock_test.cpp)
   list(TRANSFORM ZQRP_WINDOWS_TESTS PREPEND ${CMAKE_SOURCE_DIR}/)
   # A plug-in for the loader's test, beside the test program.
   add_library(zqrp_test_plugin SHARED ${CMAKE_SOURCE_DIR}/tests/plugins/WindowsTestPlugin.cpp)

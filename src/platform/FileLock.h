@@ -1,12 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
 namespace zqrp::platform {
 
-// An exclusive lock on a whole lock file, owned by this object: an open-file-description lock,
-// so it excludes other processes and every other FileLock of this process alike. The lock goes
+// An exclusive lock on a whole lock file, owned by this object: an open-file-description lock
+// (Linux) or the file opened without sharing (Windows, also between computers on a share), so it
+// excludes other processes and every other FileLock of this process alike. The lock goes
 // with the object (Unlock, destruction) and, when a process dies, with the process. The lock
 // file itself stays on disk.
 class FileLock {
@@ -25,12 +27,14 @@ class FileLock {
   bool TryLock(const std::filesystem::path& aPath);
   void Unlock() noexcept;
 
-  bool IsLocked() const { return fFd >= 0; }
+  bool IsLocked() const { return fHandle != kNoHandle; }
   const std::filesystem::path& Path() const { return fPath; }
   const std::string& LastError() const { return fLastError; }
 
  private:
-  int fFd = -1;
+  // The open lock file: a descriptor, or a handle on Windows.
+  static constexpr std::intptr_t kNoHandle = -1;
+  std::intptr_t fHandle = kNoHandle;
   std::filesystem::path fPath;
   std::string fLastError;
 };

@@ -35,38 +35,6 @@ class CounterFilesTest : public ::testing::Test {
   fs::path fDir;
 };
 
-TEST_F(CounterFilesTest, LockExcludesOtherLocksOfTheProcess) {
-  const fs::path path = fDir / "x_Lock.VeltoSeq";
-  std::ofstream(path) << "left over";
-  platform::FileLock first;
-  ASSERT_TRUE(first.TryLock(path));
-  EXPECT_TRUE(first.IsLocked());
-  EXPECT_EQ(fs::file_size(path), 0u);  // created or truncated
-  EXPECT_TRUE(first.TryLock(path));    // held already
-
-  platform::FileLock second;
-  EXPECT_FALSE(second.TryLock(path));
-  EXPECT_FALSE(second.IsLocked());
-  EXPECT_EQ(second.LastError(), "Resource temporarily unavailable");
-
-  platform::FileLock moved = std::move(first);
-  EXPECT_FALSE(second.TryLock(path));
-  moved.Unlock();
-  EXPECT_TRUE(fs::exists(path));
-  EXPECT_TRUE(second.TryLock(path));
-  {
-    platform::FileLock scoped;
-    EXPECT_FALSE(scoped.TryLock(path));
-  }
-  second = platform::FileLock();  // released with the object it held
-  platform::FileLock third;
-  EXPECT_TRUE(third.TryLock(path));
-
-  EXPECT_EQ(ErrorOf([&] { platform::FileLock().TryLock(fDir / "missing" / "x"); }),
-            "Unable to open lock file [" + (fDir / "missing" / "x").string() +
-                "]: No such file or directory");
-}
-
 TEST_F(CounterFilesTest, AtomicWriteReplacesTheWholeFile) {
   const fs::path path = fDir / "a.VeltoSeq";
   platform::WriteFileAtomically(path, "first version, rather long");

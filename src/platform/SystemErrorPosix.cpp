@@ -1,0 +1,11 @@
+#include <system_error>
+
+#include "platform/SystemError.h"
+
+namespace zqrp::platform {
+
+std::string SystemErrorText(int aCode) {
+  return std::system_category().message(aCode);
+}
+
+}  // namespace zqrp::platform
