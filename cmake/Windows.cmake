@@ -21,6 +21,8 @@ set(ZQRP_WINDOWS_CORE_SOURCES
     src/base/TextFunctions.cpp
     src/base/Xml.cpp
     src/base/XmlLookup.cpp
+    src/platform/AtomicFile.cpp
+    src/platform/AtomicFileWindows.cpp
     src/platform/ClockWindows.cpp
     src/platform/CodePage.cpp
     src/platform/CodePageCharactersWindows.cpp
@@ -44,6 +46,7 @@ if(ZQRP_BUILD_TESTS)
       tests/base/DateTime_test.cpp
       tests/base/TextFunctions_test.cpp
       tests/base/XmlLookup_test.cpp
+      tests/platform/AtomicFile_test.cpp
       tests/platform/CodePage_test.cpp
       tests/platform/DynamicLibraryWindows_test.cpp
       tests/platform/FileLock_test.cpp)

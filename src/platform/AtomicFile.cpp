@@ -1,125 +1,10 @@
 #include "platform/AtomicFile.h"
 
-#include <fcntl.h>
-#include <sys/random.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <chrono>
-#include <cstdint>
-#include <cstdio>
 #include <string_view>
 #include <system_error>
 
-#include "base/Exception.h"
-#include "platform/FileDescriptor.h"
-
 namespace zqrp::platform {
-
-namespace {
-
-[[noreturn]] void Fail(const char* aWhat, const std::filesystem::path& aPath, int aError) {
-  throw Exception(std::string("Unable to ") + aWhat + " [" + aPath.string() +
-                  "]: " + std::system_category().message(aError));
-}
-
-int WriteAll(int aFd, std::string_view aContents) {
-  while (!aContents.empty()) {
-    const ssize_t written = ::write(aFd, aContents.data(), aContents.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    aContents.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
-
-// 64 random bits; the clock's when the system has none to give.
-std::uint64_t RandomTag() {
-  std::uint64_t tag = 0;
-  if (::getrandom(&tag, sizeof tag, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof tag)) {
-    tag = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  }
-  return tag;
-}
-
-int SyncFolder(const std::filesystem::path& aFolder) {
-  FileDescriptor folder(::open(aFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() < 0) return errno;
-  return ::fsync(folder.get()) == 0 ? 0 : errno;
-}
-
-// Writes aContents to a temporary file beside aPath, flushed to the disk as aDurability says,
-// and puts it in place: renamed over aPath, or with aReplace false linked under aPath only when
-// no file has that name. Answers false when aPath exists and may not be replaced.
-bool PlaceFile(const std::filesystem::path& aPath, std::string_view aContents, bool aReplace,
-               FileDurability aDurability) {
-  static std::atomic<unsigned> sequence{0};
-  std::filesystem::path folder = aPath.parent_path();
-  if (folder.empty()) folder = ".";
-  // A name no other writer uses: this process, a number of its own and random bits. A process
-  // killed while it writes leaves its temporary file behind, and its process id comes back with
-  // another process: that one must not find the name taken.
-  char tag[17];
-  std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(RandomTag()));
-  std::filesystem::path temporary = aPath;
-  temporary +=
-      "." + std::to_string(::getpid()) + "." + std::to_string(++sequence) + "." + tag + ".tmp";
-
-  FileDescriptor file(
-      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC, 0666));
-  if (file.get() < 0) Fail("write", aPath, errno);
-  int error = WriteAll(file.get(), aContents);
-  if (error == 0 && aDurability != FileDurability::kNone && ::fdatasync(file.get()) != 0) {
-    error = errno;
-  }
-  if (const int closeError = file.Close(); error == 0) error = closeError;
-  bool placed = true;
-  if (error == 0) {
-    if (aReplace) {
-      if (::rename(temporary.c_str(), aPath.c_str()) != 0) error = errno;
-    } else {
-      // link fails when the name is taken, where rename would replace the file.
-      if (::link(temporary.c_str(), aPath.c_str()) != 0) {
-        if (errno == EEXIST) {
-          placed = false;
-        } else {
-          error = errno;
-        }
-      }
-      ::unlink(temporary.c_str());
-    }
-  }
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    Fail("write", aPath, error);
-  }
-  // The new name is durable once the folder is.
-  if (const int folderError =
-          aDurability == FileDurability::kContentsAndName ? SyncFolder(folder) : 0;
-      folderError != 0) {
-    Fail("write", aPath, folderError);
-  }
-  return placed;
-}
-
-}  // namespace
-
-void WriteFileAtomically(const std::filesystem::path& aPath, std::string_view aContents) {
-  PlaceFile(aPath, aContents, true, FileDurability::kContentsAndName);
-}
-
-bool WriteNewFileAtomically(const std::filesystem::path& aPath, std::string_view aContents,
-                            FileDurability aDurability) {
-  return PlaceFile(aPath, aContents, false, aDurability);
-}
-
-void FlushFolder(const std::filesystem::path& aFolder) {
-  if (const int error = SyncFolder(aFolder); error != 0) Fail("write", aFolder, error);
-}
 
 namespace {
 
@@ -164,23 +49,6 @@ void TemporaryFileSweeper::Written(const std::filesystem::path& aFolder) {
   if (!first && now < next->second) return;
   next->second = now + fInterval;
   RemoveAbandonedTemporaryFiles(aFolder);
-}
-
-std::string ReadWholeFile(const std::filesystem::path& aPath) {
-  FileDescriptor file(::open(aPath.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) Fail("read", aPath, errno);
-  std::string contents;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      Fail("read", aPath, errno);
-    }
-    if (count == 0) break;
-    contents.append(buffer, static_cast<std::size_t>(count));
-  }
-  return contents;
 }
 
 }  // namespace zqrp::platform

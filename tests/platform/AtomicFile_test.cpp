@@ -1,6 +1,6 @@
-// The operating-system services of the counters: the lock file and the atomic write.
+// Files written whole or not at all, and the temporary files writers killed before their rename
+// leave behind; the same texts for the same failures on every system.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,7 +10,6 @@
 
 #include "TestSupport.h"
 #include "platform/AtomicFile.h"
-#include "platform/FileLock.h"
 
 namespace zqrp {
 namespace {
@@ -18,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::ErrorOf;
 
-class CounterFilesTest : public ::testing::Test {
+class AtomicFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -35,7 +34,7 @@ class CounterFilesTest : public ::testing::Test {
   fs::path fDir;
 };
 
-TEST_F(CounterFilesTest, AtomicWriteReplacesTheWholeFile) {
+TEST_F(AtomicFileTest, AtomicWriteReplacesTheWholeFile) {
   const fs::path path = fDir / "a.VeltoSeq";
   platform::WriteFileAtomically(path, "first version, rather long");
   EXPECT_EQ(platform::ReadWholeFile(path), "first version, rather long");
@@ -49,7 +48,7 @@ TEST_F(CounterFilesTest, AtomicWriteReplacesTheWholeFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(fDir), fs::directory_iterator()), 1);
 }
 
-TEST_F(CounterFilesTest, TemporaryFilesOfKilledWritersDoNotBlockTheirProcessIdsNextOwner) {
+TEST_F(AtomicFileTest, TemporaryFilesOfKilledWritersDoNotBlockTheirProcessIdsNextOwner) {
   // What writers killed before renaming left behind, with this process's id (process ids come
   // back) and the numbers a process gives its first writes.
   const fs::path path = fDir / "a.VeltoSeq";
@@ -65,7 +64,7 @@ TEST_F(CounterFilesTest, TemporaryFilesOfKilledWritersDoNotBlockTheirProcessIdsN
   EXPECT_EQ(std::distance(fs::directory_iterator(fDir), fs::directory_iterator()), 101);
 }
 
-TEST_F(CounterFilesTest, AbandonedTemporaryFilesAreRemovedAndLiveOnesKept) {
+TEST_F(AtomicFileTest, AbandonedTemporaryFilesAreRemovedAndLiveOnesKept) {
   using namespace std::chrono_literals;
   const struct {
     const char* name;
@@ -76,7 +75,7 @@ TEST_F(CounterFilesTest, AbandonedTemporaryFilesAreRemovedAndLiveOnesKept) {
       {"B_1.txt.1.1.ffffffffffffffff.tmp", true, true},
       {"a.VeltoSeq.4242.8.0123456789abcdef.tmp", false, false},  // a live writer's
       // Not named as the writes name their files: another program's, or the files themselves.
-      {"a.VeltoSeq.4242.7.0123456789ABCDEF.tmp", true, false},
+      {"a.VeltoSeq.4242.9.0123456789ABCDEF.tmp", true, false},
       {"a.VeltoSeq.4242.7.0123456789abcde.tmp", true, false},
       {"a.VeltoSeq.42x.7.0123456789abcdef.tmp", true, false},
       {"4242.7.0123456789abcdef.tmp", true, false},
@@ -91,7 +90,10 @@ TEST_F(CounterFilesTest, AbandonedTemporaryFilesAreRemovedAndLiveOnesKept) {
     }
   }
   fs::create_directories(fDir / "c.1.1.0123456789abcdef.tmp");  // a folder is never removed
-  fs::last_write_time(fDir / "c.1.1.0123456789abcdef.tmp", fs::file_time_type::clock::now() - 2min);
+  // (The C++ library of Windows cannot date a folder back: there the folder is merely new.)
+  std::error_code dated;
+  fs::last_write_time(fDir / "c.1.1.0123456789abcdef.tmp", fs::file_time_type::clock::now() - 2min,
+                      dated);
   EXPECT_EQ(platform::RemoveAbandonedTemporaryFiles(fDir), 2);
   for (const auto& file : files)
     EXPECT_EQ(fs::exists(fDir / file.name), !file.removed) << file.name;
@@ -99,7 +101,7 @@ TEST_F(CounterFilesTest, AbandonedTemporaryFilesAreRemovedAndLiveOnesKept) {
   EXPECT_EQ(platform::RemoveAbandonedTemporaryFiles(fDir / "missing"), 0);
 }
 
-TEST_F(CounterFilesTest, FailedWritesKeepTheOldFile) {
+TEST_F(AtomicFileTest, FailedWritesKeepTheOldFile) {
   const fs::path path = fDir / "a.VeltoTot";
   platform::WriteFileAtomically(path, "old");
   // A missing folder, and a folder where the file is: nothing changes, nothing is left over.
