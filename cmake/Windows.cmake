@@ -15,6 +15,10 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 
 set(ZQRP_WINDOWS_CORE_SOURCES
+    src/counters/CounterFiles.cpp
+    src/counters/POSSequence.cpp
+    src/counters/POSTotal.cpp
+    src/receipt/krptUtil.cpp
     src/base/Base64.cpp
     src/base/Currency.cpp
     src/base/DateTime.cpp
@@ -30,7 +34,10 @@ set(ZQRP_WINDOWS_CORE_SOURCES
     src/platform/DynamicLibraryWindows.cpp
     src/platform/FileLock.cpp
     src/platform/FileLockWindows.cpp
+    src/platform/HostPathWindows.cpp
     src/platform/Regional.cpp
+    src/platform/RegionalWindows.cpp
+    src/platform/Settings.cpp
     src/platform/SystemErrorWindows.cpp)
 list(TRANSFORM ZQRP_WINDOWS_CORE_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
 add_library(zqrp_core STATIC ${ZQRP_WINDOWS_CORE_SOURCES})
@@ -41,6 +48,9 @@ target_link_libraries(zqrp_core PUBLIC ${ZQRP_WINDOWS_PREFIX}/lib/libpugixml.a)
 if(ZQRP_BUILD_TESTS)
   enable_testing()
   set(ZQRP_WINDOWS_TESTS
+      tests/counters/PendingTotals_test.cpp
+      tests/counters/POSSequence_test.cpp
+      tests/counters/POSTotal_test.cpp
       tests/base/Base64_test.cpp
       tests/base/Currency_test.cpp
       tests/base/DateTime_test.cpp

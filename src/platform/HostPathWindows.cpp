@@ -1,0 +1,92 @@
+// The host program and the user's folders through Windows.
+#include <windows.h>
+
+#include <cwchar>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "platform/CodePage.h"
+#include "platform/HostPath.h"
+#include "platform/SystemError.h"
+
+namespace zqrp::platform {
+
+namespace {
+
+std::string Narrow(const wchar_t* aText, std::size_t aLength) {
+  std::string text;
+  Utf16ToUtf8(std::u16string(aText, aText + aLength), text);
+  return text;
+}
+
+std::string Environment(const wchar_t* aName) {
+  const wchar_t* value = _wgetenv(aName);
+  return value ? Narrow(value, std::wcslen(value)) : std::string();
+}
+
+}  // namespace
+
+std::string HostExecutablePath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) return Narrow(path.data(), length);
+    path.resize(path.size() * 2);
+  }
+}
+
+std::string HostExecutableFolder() {
+  return std::filesystem::path(HostExecutablePath()).parent_path().string();
+}
+
+std::string HostExecutableBaseName() {
+  return std::filesystem::path(HostExecutablePath()).stem().string();
+}
+
+std::string HostCommandLineArguments() {
+  const wchar_t* line = GetCommandLineW();
+  return Narrow(line, std::wcslen(line));
+}
+
+std::string UserStateFolder() {
+  const std::string local = Environment(L"LOCALAPPDATA");
+  return local.empty() ? std::string() : (std::filesystem::path(local) / "zqrp").string();
+}
+
+bool IsSystemFolder(const std::string& aFolder) {
+  const std::string windows = Environment(L"WINDIR");
+  if (windows.empty()) return false;
+  std::error_code error;
+  const auto folder = std::filesystem::weakly_canonical(aFolder, error);
+  const auto root = std::filesystem::weakly_canonical(windows, error);
+  // The Windows folder and what is below it, whatever the case of the names.
+  const auto lower = [](std::string aText) {
+    for (char& c : aText) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return aText;
+  };
+  const std::string path = lower(folder.string()), system = lower(root.string());
+  return path == system || path.rfind(system + "\\", 0) == 0;
+}
+
+std::string FolderWriteError(const std::string& aFolder, bool aCreate) {
+  std::error_code error;
+  if (aCreate) std::filesystem::create_directories(aFolder, error);
+  if (error) return error.message();
+  // Permissions are the folder's access list: a file made and removed tells.
+  std::random_device device;
+  const std::filesystem::path probe =
+      std::filesystem::path(aFolder) / (".zqrp-probe-" + std::to_string(device()));
+  const std::u16string name = Utf8ToUtf16(probe.string());
+  const HANDLE file =
+      CreateFileW(reinterpret_cast<const wchar_t*>(name.c_str()), GENERIC_WRITE, 0, nullptr,
+                  CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return SystemErrorText(static_cast<int>(GetLastError()));
+  CloseHandle(file);
+  return {};
+}
+
+}  // namespace zqrp::platform
