@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "base/Exception.h"
 #include "base/TextFunctions.h"
 
 namespace zqrp::layout {
@@ -63,6 +64,9 @@ std::string_view PlaceholderValue(std::string_view aInner, const VariableList& a
   if (length > 0) value = value.substr(0, CharacterOffset(value, length));
   return value;
 }
+
+// The longest text placeholders may make.
+constexpr std::size_t kMaxFilledText = std::size_t{1} << 20;
 
 // Replaces every occurrence of aFrom in aText by aTo, left to right.
 void ReplaceEvery(std::string& aText, std::string_view aFrom, std::string_view aTo,
@@ -230,6 +234,12 @@ void SubstituteVariables(std::string_view aText, const VariableList& aVariables,
     const std::string_view match = aText.substr(pos, end - pos);
     const std::string_view value = PlaceholderValue(match.substr(2, match.size() - 4), aVariables);
     ReplaceEvery(result, match, value, scratch);
+    // Values that hold placeholders are filled in turn: each pass can multiply the text, and
+    // values come from requests. A text no receipt needs stops it.
+    if (result.size() > kMaxFilledText) {
+      throw Exception("A text of more than " + std::to_string(kMaxFilledText / (1 << 20)) +
+                      " MB after its placeholders were filled");
+    }
     pos = aText.find("{{", end);
   }
 }

@@ -189,7 +189,8 @@ class VariableList {
 // in the text as given (at least two characters between the braces, no "{" after the first);
 // start is 1-based (default 1) and length 0 takes the rest; fields that are not numbers take
 // their defaults. Each match then replaces every occurrence of its text in the result so far.
-// Unknown names give the empty text; anything else stays as written.
+// Unknown names give the empty text; anything else stays as written. Raises Exception when the
+// result grows beyond 1 MB (values that hold placeholders multiply it).
 std::string SubstituteVariables(std::string_view aText, const VariableList& aVariables);
 // The same into aResult, whose storage is reused.
 void SubstituteVariables(std::string_view aText, const VariableList& aVariables,

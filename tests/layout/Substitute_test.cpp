@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
+
 namespace zqrp::layout {
 namespace {
 
@@ -296,6 +298,20 @@ TEST(SubstituteVariablesTest, EachMatchReplacesEveryOccurrenceInTheResultSoFar) 
   EXPECT_EQ(SubstituteVariables("{{AA}} {{aa}} {{Aa}}", variables), "X X X");
   variables.Set("cc", "{{CC}}");
   EXPECT_EQ(SubstituteVariables("{{cc}}", variables), "{{CC}}");
+}
+
+TEST(SubstituteVariablesTest, ValuesThatMultiplyTheTextAreStopped) {
+  // Every pass of a repeated placeholder whose value holds it twice doubles the text: 40
+  // passes would make a terabyte.
+  VariableList variables;
+  variables.Set("pp", "{{pp}}{{pp}}");
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "{{pp}} ";
+  EXPECT_EQ(test::ErrorOf([&] { SubstituteVariables(text, variables); }),
+            "A text of more than 1 MB after its placeholders were filled");
+  // A few passes stay within bounds, and are what they always were.
+  EXPECT_EQ(SubstituteVariables("{{pp}}-{{pp}}", variables),
+            "{{pp}}{{pp}}{{pp}}{{pp}}-{{pp}}{{pp}}{{pp}}{{pp}}");
 }
 
 }  // namespace
