@@ -1,8 +1,12 @@
 #include "platform/AtomicFile.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <string_view>
 #include <system_error>
+
+#include "platform/AtomicFilePlacing.h"
 
 namespace zqrp::platform {
 
@@ -49,6 +53,26 @@ void TemporaryFileSweeper::Written(const std::filesystem::path& aFolder) {
   if (!first && now < next->second) return;
   next->second = now + fInterval;
   RemoveAbandonedTemporaryFiles(aFolder);
+}
+
+std::filesystem::path TemporaryFileName(const std::filesystem::path& aPath,
+                                        unsigned long aProcessId, std::uint64_t aTag) {
+  static std::atomic<unsigned> sequence{0};
+  char tag[17];
+  std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(aTag));
+  std::filesystem::path temporary = aPath;
+  temporary +=
+      "." + std::to_string(aProcessId) + "." + std::to_string(++sequence) + "." + tag + ".tmp";
+  return temporary;
+}
+
+void WriteFileAtomically(const std::filesystem::path& aPath, std::string_view aContents) {
+  PlaceFile(aPath, aContents, true, FileDurability::kContentsAndName);
+}
+
+bool WriteNewFileAtomically(const std::filesystem::path& aPath, std::string_view aContents,
+                            FileDurability aDurability) {
+  return PlaceFile(aPath, aContents, false, aDurability);
 }
 
 }  // namespace zqrp::platform

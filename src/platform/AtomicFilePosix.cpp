@@ -6,16 +6,13 @@
 #include <sys/random.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <string_view>
-#include <system_error>
 
 #include "base/Exception.h"
+#include "platform/AtomicFilePlacing.h"
 #include "platform/FileDescriptor.h"
 #include "platform/SystemError.h"
 
@@ -55,22 +52,16 @@ int SyncFolder(const std::filesystem::path& aFolder) {
   return ::fsync(folder.get()) == 0 ? 0 : errno;
 }
 
-// Writes aContents to a temporary file beside aPath, flushed to the disk as aDurability says,
-// and puts it in place: renamed over aPath, or with aReplace false linked under aPath only when
-// no file has that name. Answers false when aPath exists and may not be replaced.
+}  // namespace
+
+// Renamed over aPath, or linked under it (link fails when the name is taken), then the folder
+// flushed.
 bool PlaceFile(const std::filesystem::path& aPath, std::string_view aContents, bool aReplace,
                FileDurability aDurability) {
-  static std::atomic<unsigned> sequence{0};
   std::filesystem::path folder = aPath.parent_path();
   if (folder.empty()) folder = ".";
-  // A name no other writer uses: this process, a number of its own and random bits. A process
-  // killed while it writes leaves its temporary file behind, and its process id comes back with
-  // another process: that one must not find the name taken.
-  char tag[17];
-  std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(RandomTag()));
-  std::filesystem::path temporary = aPath;
-  temporary +=
-      "." + std::to_string(::getpid()) + "." + std::to_string(++sequence) + "." + tag + ".tmp";
+  const std::filesystem::path temporary =
+      TemporaryFileName(aPath, static_cast<unsigned long>(::getpid()), RandomTag());
 
   FileDescriptor file(
       ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC, 0666));
@@ -107,17 +98,6 @@ bool PlaceFile(const std::filesystem::path& aPath, std::string_view aContents, b
     Fail("write", aPath, folderError);
   }
   return placed;
-}
-
-}  // namespace
-
-void WriteFileAtomically(const std::filesystem::path& aPath, std::string_view aContents) {
-  PlaceFile(aPath, aContents, true, FileDurability::kContentsAndName);
-}
-
-bool WriteNewFileAtomically(const std::filesystem::path& aPath, std::string_view aContents,
-                            FileDurability aDurability) {
-  return PlaceFile(aPath, aContents, false, aDurability);
 }
 
 void FlushFolder(const std::filesystem::path& aFolder) {

@@ -4,34 +4,21 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
 #include <random>
 #include <string_view>
 
 #include "base/Exception.h"
-#include "platform/AtomicFile.h"
-#include "platform/CodePage.h"
+#include "platform/AtomicFilePlacing.h"
 #include "platform/SystemError.h"
+#include "platform/WindowsText.h"
 
 namespace zqrp::platform {
 
 namespace {
 
-std::wstring Wide(const std::filesystem::path& aPath) {
-  const std::u16string text = Utf8ToUtf16(aPath.string());
-  return std::wstring(text.begin(), text.end());
-}
-
 [[noreturn]] void Fail(const char* aWhat, const std::filesystem::path& aPath, DWORD aError) {
-  // A folder where the file should be reads as on Linux.
-  const DWORD attributes = GetFileAttributesW(Wide(aPath).c_str());
-  if (aError == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    aError = ERROR_DIRECTORY;
-  }
   throw Exception(std::string("Unable to ") + aWhat + " [" + aPath.string() +
-                  "]: " + SystemErrorText(static_cast<int>(aError)));
+                  "]: " + FileErrorText(static_cast<int>(aError), aPath));
 }
 
 // 64 random bits.
@@ -40,16 +27,13 @@ std::uint64_t RandomTag() {
   return (static_cast<std::uint64_t>(device()) << 32) ^ device();
 }
 
-// See the POSIX writer: the same steps and the same temporary names.
+}  // namespace
+
+// Moved over aPath, or under it only when the name is free, written through.
 bool PlaceFile(const std::filesystem::path& aPath, std::string_view aContents, bool aReplace,
                FileDurability aDurability) {
-  static std::atomic<unsigned> sequence{0};
-  char tag[17];
-  std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(RandomTag()));
-  std::filesystem::path temporary = aPath;
-  temporary += "." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(++sequence) +
-               "." + tag + ".tmp";
-  const std::wstring temporaryName = Wide(temporary);
+  const std::wstring temporaryName =
+      WidePath(TemporaryFileName(aPath, GetCurrentProcessId(), RandomTag()));
   const HANDLE file = CreateFileW(temporaryName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) Fail("write", aPath, GetLastError());
@@ -70,7 +54,7 @@ bool PlaceFile(const std::filesystem::path& aPath, std::string_view aContents, b
   bool placed = true;
   if (error == 0) {
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (aReplace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (!MoveFileExW(temporaryName.c_str(), Wide(aPath).c_str(), flags)) {
+    if (!MoveFileExW(temporaryName.c_str(), WidePath(aPath).c_str(), flags)) {
       error = GetLastError();
       // Without replacing, a name that is taken is an answer, not a failure.
       if (!aReplace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
@@ -84,25 +68,14 @@ bool PlaceFile(const std::filesystem::path& aPath, std::string_view aContents, b
   return placed;
 }
 
-}  // namespace
-
-void WriteFileAtomically(const std::filesystem::path& aPath, std::string_view aContents) {
-  PlaceFile(aPath, aContents, true, FileDurability::kContentsAndName);
-}
-
-bool WriteNewFileAtomically(const std::filesystem::path& aPath, std::string_view aContents,
-                            FileDurability aDurability) {
-  return PlaceFile(aPath, aContents, false, aDurability);
-}
-
 void FlushFolder(const std::filesystem::path&) {
   // The moves are written through: nothing is left to flush.
 }
 
 std::string ReadWholeFile(const std::filesystem::path& aPath) {
   const HANDLE file =
-      CreateFileW(Wide(aPath).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      CreateFileW(WidePath(aPath).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) Fail("read", aPath, GetLastError());
   std::string contents;
   char buffer[16384];

@@ -5,17 +5,12 @@
 
 #include <string>
 
-#include "platform/CodePage.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/WindowsText.h"
 
 namespace zqrp::platform {
 
 namespace {
-
-std::wstring Wide(const std::string& aUtf8) {
-  const std::u16string text = Utf8ToUtf16(aUtf8);
-  return std::wstring(text.begin(), text.end());
-}
 
 std::string LastErrorCode() {
   return std::to_string(GetLastError());
@@ -27,8 +22,8 @@ bool DynamicLibrary::Load(const std::string& aName) {
   Unload();
   // A library given with its folder is looked for there, and its own libraries beside it.
   const bool withFolder = aName.find_first_of("/\\") != std::string::npos;
-  fHandle =
-      LoadLibraryExW(Wide(aName).c_str(), nullptr, withFolder ? LOAD_WITH_ALTERED_SEARCH_PATH : 0);
+  fHandle = LoadLibraryExW(WideText(aName).c_str(), nullptr,
+                           withFolder ? LOAD_WITH_ALTERED_SEARCH_PATH : 0);
   if (fHandle == nullptr) {
     fError = LastErrorCode();
     return false;

@@ -4,6 +4,16 @@
 
 namespace zqrp::platform {
 
+bool FileLock::TryLock(const std::filesystem::path& aPath) {
+  if (IsLocked()) {
+    if (fPath == aPath) return true;
+    Unlock();
+  }
+  fPath = aPath;
+  fLastError.clear();
+  return Open(aPath);
+}
+
 FileLock::~FileLock() {
   Unlock();
 }

@@ -32,6 +32,10 @@ class FileLock {
   const std::string& LastError() const { return fLastError; }
 
  private:
+  // The system's part of TryLock: opens aPath and takes the lock into fHandle; false, with
+  // fLastError, when another holder has it; raises otherwise.
+  bool Open(const std::filesystem::path& aPath);
+
   // The open lock file: a descriptor, or a handle on Windows.
   static constexpr std::intptr_t kNoHandle = -1;
   std::intptr_t fHandle = kNoHandle;

@@ -5,33 +5,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
 #include "base/Exception.h"
 #include "platform/SystemError.h"
 
 namespace zqrp::platform {
 
-namespace {
-
-std::string SystemMessage(int aError) {
-  return SystemErrorText(aError);
-}
-
-}  // namespace
-
-bool FileLock::TryLock(const std::filesystem::path& aPath) {
-  if (IsLocked()) {
-    if (fPath == aPath) return true;
-    Unlock();
-  }
-  fPath = aPath;
-  fLastError.clear();
+bool FileLock::Open(const std::filesystem::path& aPath) {
   // Close-on-exec: a child started by the host must not inherit (and so share) the lock.
   const int fd = ::open(aPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     const int error = errno;
-    throw Exception("Unable to open lock file [" + aPath.string() + "]: " + SystemMessage(error));
+    throw Exception("Unable to open lock file [" + aPath.string() + "]: " + SystemErrorText(error));
   }
   struct flock lock {};
   lock.l_type = F_WRLCK;
@@ -45,7 +30,7 @@ bool FileLock::TryLock(const std::filesystem::path& aPath) {
   if (result != 0) {
     const int error = errno;
     ::close(fd);
-    fLastError = SystemMessage(error);
+    fLastError = SystemErrorText(error);
     if (error == EAGAIN || error == EACCES) return false;
     throw Exception("Unable to lock [" + aPath.string() + "]: " + fLastError);
   }

@@ -8,23 +8,17 @@
 #include <string>
 #include <system_error>
 
-#include "platform/CodePage.h"
 #include "platform/HostPath.h"
 #include "platform/SystemError.h"
+#include "platform/WindowsText.h"
 
 namespace zqrp::platform {
 
 namespace {
 
-std::string Narrow(const wchar_t* aText, std::size_t aLength) {
-  std::string text;
-  Utf16ToUtf8(std::u16string(aText, aText + aLength), text);
-  return text;
-}
-
 std::string Environment(const wchar_t* aName) {
   const wchar_t* value = _wgetenv(aName);
-  return value ? Narrow(value, std::wcslen(value)) : std::string();
+  return value ? NarrowText(value, std::wcslen(value)) : std::string();
 }
 
 }  // namespace
@@ -34,7 +28,7 @@ std::string HostExecutablePath() {
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (length == 0) return {};
-    if (length < path.size()) return Narrow(path.data(), length);
+    if (length < path.size()) return NarrowText(path.data(), length);
     path.resize(path.size() * 2);
   }
 }
@@ -49,7 +43,7 @@ std::string HostExecutableBaseName() {
 
 std::string HostCommandLineArguments() {
   const wchar_t* line = GetCommandLineW();
-  return Narrow(line, std::wcslen(line));
+  return NarrowText(line, std::wcslen(line));
 }
 
 std::string UserStateFolder() {
@@ -80,10 +74,8 @@ std::string FolderWriteError(const std::string& aFolder, bool aCreate) {
   std::random_device device;
   const std::filesystem::path probe =
       std::filesystem::path(aFolder) / (".zqrp-probe-" + std::to_string(device()));
-  const std::u16string name = Utf8ToUtf16(probe.string());
-  const HANDLE file =
-      CreateFileW(reinterpret_cast<const wchar_t*>(name.c_str()), GENERIC_WRITE, 0, nullptr,
-                  CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  const HANDLE file = CreateFileW(WidePath(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (file == INVALID_HANDLE_VALUE) return SystemErrorText(static_cast<int>(GetLastError()));
   CloseHandle(file);
   return {};

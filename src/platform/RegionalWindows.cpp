@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/CodePage.h"
 #include "platform/Regional.h"
+#include "platform/WindowsText.h"
 
 namespace zqrp::platform {
 
@@ -13,9 +13,7 @@ namespace {
 std::string Info(LCTYPE aType) {
   wchar_t value[128] = {};
   const int length = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, aType, value, 128);
-  std::string text;
-  if (length > 1) Utf16ToUtf8(std::u16string(value, value + length - 1), text);
-  return text;
+  return length > 1 ? NarrowText(value, static_cast<std::size_t>(length - 1)) : std::string();
 }
 
 // A Windows date picture ("dd/MM/yyyy") in the form of ours ("dd/mm/yyyy").

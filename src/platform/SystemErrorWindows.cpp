@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/CodePage.h"
 #include "platform/SystemError.h"
+#include "platform/WindowsText.h"
 
 namespace zqrp::platform {
 
@@ -33,15 +33,24 @@ std::string SystemErrorText(int aCode) {
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
       nullptr, static_cast<DWORD>(aCode), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::u16string wide(text, text + length);
+  std::string message = NarrowText(text, length);
   LocalFree(text);
   // Without the full stop and line end the system adds.
-  while (!wide.empty() && (wide.back() == u'\r' || wide.back() == u'\n' || wide.back() == u'.')) {
-    wide.pop_back();
+  while (!message.empty() &&
+         (message.back() == '\r' || message.back() == '\n' || message.back() == '.')) {
+    message.pop_back();
   }
-  std::string message;
-  Utf16ToUtf8(wide, message);
   return message.empty() ? "System error " + std::to_string(aCode) : message;
+}
+
+std::string FileErrorText(int aCode, const std::filesystem::path& aPath) {
+  if (static_cast<DWORD>(aCode) == ERROR_ACCESS_DENIED) {
+    const DWORD attributes = GetFileAttributesW(WidePath(aPath).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return SystemErrorText(ERROR_DIRECTORY);
+    }
+  }
+  return SystemErrorText(aCode);
 }
 
 }  // namespace zqrp::platform
