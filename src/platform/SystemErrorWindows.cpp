@@ -1,3 +1,5 @@
+#include <winsock2.h>
+// winsock2.h before windows.h
 #include <windows.h>
 
 #include <string>
@@ -26,6 +28,47 @@ std::string SystemErrorText(int aCode) {
       return "No space left on device";
     case ERROR_DIRECTORY:
       return "Is a directory";
+    // Sockets: the texts of the same failures on Linux.
+    case WSAECONNREFUSED:
+      return "Connection refused";
+    case WSAETIMEDOUT:
+      return "Connection timed out";
+    case WSAECONNRESET:
+      return "Connection reset by peer";
+    case WSAECONNABORTED:
+      return "Software caused connection abort";
+    case WSAEHOSTUNREACH:
+      return "No route to host";
+    case WSAENETUNREACH:
+      return "Network is unreachable";
+    case WSAENETDOWN:
+      return "Network is down";
+    case WSAEHOSTDOWN:
+      return "Host is down";
+    case WSAENETRESET:
+      return "Network dropped connection on reset";
+    case WSAEADDRNOTAVAIL:
+      return "Cannot assign requested address";
+    case WSAEADDRINUSE:
+      return "Address already in use";
+    case WSAEAFNOSUPPORT:
+      return "Address family not supported by protocol";
+    case WSAENOTCONN:
+      return "Transport endpoint is not connected";
+    case WSAESHUTDOWN:
+      return "Cannot send after transport endpoint shutdown";
+    case WSAENOBUFS:
+      return "No buffer space available";
+    case WSAEMFILE:
+      return "Too many open files";
+    case WSAEACCES:
+      return "Permission denied";
+    case WSAEWOULDBLOCK:
+      return "Resource temporarily unavailable";
+    case WSAEINPROGRESS:
+      return "Operation now in progress";
+    case WSAEINVAL:
+      return "Invalid argument";
     default:
       break;
   }

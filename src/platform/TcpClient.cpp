@@ -1,19 +1,11 @@
 #include "platform/TcpClient.h"
 
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <memory>
-#include <system_error>
 
 #include "base/Exception.h"
+#include "platform/Sockets.h"
 
 namespace zqrp::platform {
 
@@ -25,11 +17,7 @@ constexpr std::size_t kChunkSize = 16384;
 // ClearInput stops draining after this much, so a peer that never stops sending cannot hold it.
 constexpr std::size_t kMaxDrain = 1 << 20;
 
-std::string SystemMessage(int aError) {
-  return std::system_category().message(aError);
-}
-
-// Milliseconds left until aDeadline for poll(), rounded up; 0 once it has passed.
+// Milliseconds left until aDeadline for a wait, rounded up; 0 once it has passed.
 int RemainingMs(TcpClient::Clock::time_point aDeadline) {
   const auto left = std::chrono::ceil<milliseconds>(aDeadline - TcpClient::Clock::now()).count();
   return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
@@ -67,50 +55,37 @@ bool TcpClient::Connect() {
   hints.ai_flags = AI_NUMERICSERV;
   addrinfo* found = nullptr;
   const std::string service = std::to_string(fPort);
+  StartSockets();
   const int resolved = getaddrinfo(fHost.c_str(), service.c_str(), &hints, &found);
-  if (resolved != 0) {
-    throw Exception("Cannot resolve " + fHost + ": " +
-                    (resolved == EAI_SYSTEM ? SystemMessage(errno) : gai_strerror(resolved)));
-  }
+  if (resolved != 0) throw Exception("Cannot resolve " + fHost + ": " + ResolveErrorText(resolved));
   const std::unique_ptr<addrinfo, AddrInfoFree> addresses(found);
 
-  int lastError = ECONNREFUSED;
+  int lastError = SocketConnectionRefused();
   for (const addrinfo* a = addresses.get(); a; a = a->ai_next) {
-    const int fd =
-        socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) {
-      lastError = errno;
+    int error = 0;
+    fSocket = OpenStreamSocket(a->ai_family, a->ai_protocol, error);
+    if (fSocket == kNoSocket) {
+      lastError = error;
       continue;
     }
-    fSocket = fd;  // closed by CloseSocket whatever happens next
-    int error = 0;
-    if (connect(fd, a->ai_addr, a->ai_addrlen) != 0) error = errno;
-    if (error == EINPROGRESS || error == EINTR) {
-      pollfd p{fd, POLLOUT, 0};
-      int ready = 0;
-      do {
-        ready = poll(&p, 1, RemainingMs(deadline));
-      } while (ready < 0 && errno == EINTR);
+    // From here the socket is closed by CloseSocket whatever happens next.
+    error = StartConnect(fSocket, a->ai_addr, a->ai_addrlen);
+    if (SocketInProgress(error)) {
+      const int ready = WaitForSocket(fSocket, true, RemainingMs(deadline), error);
       if (ready == 0) {
         CloseSocket();
         return false;  // the time-out covers every address
       }
-      socklen_t length = sizeof error;
-      if (ready < 0) {
-        error = errno;
-      } else if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
-        error = errno;
-      }
+      if (ready > 0) error = PendingSocketError(fSocket);
     }
     if (error == 0) {
-      const int on = 1;
-      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);  // small frames go out at once
+      SetNoDelay(fSocket);  // small frames go out at once
       return true;
     }
     lastError = error;
     CloseSocket();
   }
-  throw Exception("Cannot connect to " + Endpoint() + ": " + SystemMessage(lastError));
+  throw Exception("Cannot connect to " + Endpoint() + ": " + SocketErrorText(lastError));
 }
 
 void TcpClient::Disconnect() {
@@ -121,7 +96,7 @@ void TcpClient::Disconnect() {
 }
 
 bool TcpClient::Connected() {
-  if (fSocket < 0) return false;
+  if (fSocket == kNoSocket) return false;
   if (InputBufferNotEmpty()) return true;
   try {
     Fill();
@@ -133,31 +108,31 @@ bool TcpClient::Connected() {
 
 void TcpClient::Write(std::string_view aBytes) {
   CheckOpen();
-  const char* next = aBytes.data();
+  const auto* next = reinterpret_cast<const unsigned char*>(aBytes.data());
   std::size_t left = aBytes.size();
   while (left > 0) {
-    const ssize_t sent = send(fSocket, next, left, MSG_NOSIGNAL);
+    int error = 0;
+    const long sent = SendSome(fSocket, next, left, error);
     if (sent >= 0) {
       next += sent;
       left -= static_cast<std::size_t>(sent);
       continue;
     }
-    const int error = errno;
-    if (error == EINTR) continue;
-    if (error == EAGAIN || error == EWOULDBLOCK) {
-      pollfd p{fSocket, POLLOUT, 0};
-      const int ready = poll(&p, 1, std::max<std::int32_t>(fWriteTimeoutMs, 0));
+    if (SocketInterrupted(error)) continue;
+    if (SocketWouldBlock(error)) {
+      const int ready =
+          WaitForSocket(fSocket, true, std::max<std::int32_t>(fWriteTimeoutMs, 0), error);
       if (ready == 0) {
         throw Exception("Write to " + Endpoint() + " timed out after " +
                         std::to_string(fWriteTimeoutMs) + " ms");
       }
-      if (ready < 0 && errno != EINTR) {
-        throw Exception("Write to " + Endpoint() + " failed: " + SystemMessage(errno));
+      if (ready < 0) {
+        throw Exception("Write to " + Endpoint() + " failed: " + SocketErrorText(error));
       }
       continue;
     }
-    if (error == EPIPE || error == ECONNRESET) fPeerClosed = true;
-    throw Exception("Write to " + Endpoint() + " failed: " + SystemMessage(error));
+    if (SocketPeerGone(error)) fPeerClosed = true;
+    throw Exception("Write to " + Endpoint() + " failed: " + SocketErrorText(error));
   }
 }
 
@@ -176,9 +151,9 @@ TcpClient::ReadResult TcpClient::ReadByteUntil(Clock::time_point aDeadline) {
       if (fPeerClosed) return {ReadStatus::kClosed, 0};
       const int wait = RemainingMs(aDeadline);
       if (wait == 0) return {ReadStatus::kTimeout, 0};
-      pollfd p{fSocket, POLLIN, 0};
-      if (poll(&p, 1, wait) < 0 && errno != EINTR) {
-        throw Exception("Read from " + Endpoint() + " failed: " + SystemMessage(errno));
+      int error = 0;
+      if (WaitForSocket(fSocket, false, wait, error) < 0) {
+        throw Exception("Read from " + Endpoint() + " failed: " + SocketErrorText(error));
       }
     }
   }
@@ -193,7 +168,7 @@ TcpClient::ReadResult TcpClient::ReadByteUntil(Clock::time_point aDeadline) {
 void TcpClient::ClearInput() {
   fInput.clear();
   fInputPos = 0;
-  if (fSocket < 0) return;
+  if (fSocket == kNoSocket) return;
   try {
     std::size_t drained = 0;
     while (drained < kMaxDrain && Fill()) {
@@ -214,7 +189,8 @@ bool TcpClient::Fill() {
   }
   unsigned char chunk[kChunkSize];
   for (;;) {
-    const ssize_t received = recv(fSocket, chunk, sizeof chunk, 0);
+    int error = 0;
+    const long received = ReceiveSome(fSocket, chunk, sizeof chunk, error);
     if (received > 0) {
       fInput.insert(fInput.end(), chunk, chunk + received);
       return true;
@@ -223,21 +199,20 @@ bool TcpClient::Fill() {
       fPeerClosed = true;
       return false;
     }
-    const int error = errno;
-    if (error == EINTR) continue;
-    if (error == EAGAIN || error == EWOULDBLOCK) return false;
+    if (SocketInterrupted(error)) continue;
+    if (SocketWouldBlock(error)) return false;
     fPeerClosed = true;  // a failed TCP socket does not recover
-    throw Exception("Read from " + Endpoint() + " failed: " + SystemMessage(error));
+    throw Exception("Read from " + Endpoint() + " failed: " + SocketErrorText(error));
   }
 }
 
 void TcpClient::CloseSocket() {
-  if (fSocket >= 0) close(fSocket);
-  fSocket = -1;
+  CloseSocketHandle(fSocket);
+  fSocket = kNoSocket;
 }
 
 void TcpClient::CheckOpen() const {
-  if (fSocket < 0) throw Exception("Not connected to " + Endpoint());
+  if (fSocket == kNoSocket) throw Exception("Not connected to " + Endpoint());
 }
 
 }  // namespace zqrp::platform

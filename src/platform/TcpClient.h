@@ -10,10 +10,10 @@
 
 namespace zqrp::platform {
 
-// A TCP connection to a printer. The socket is non-blocking; every wait goes through poll()
-// with a time-out, so no call blocks without bound (name resolution aside). Failures other than
-// a connect time-out, a read time-out or the peer closing raise zqrp::Exception with the
-// system's message. One user at a time: the class does no locking.
+// A TCP connection to a printer. The socket is non-blocking; every wait has a time-out, so no call
+// blocks without bound (name resolution aside). Failures other than a connect time-out, a read
+// time-out or the peer closing raise zqrp::Exception with the system's message. One user at a time:
+// the class does no locking.
 class TcpClient {
  public:
   using Clock = std::chrono::steady_clock;
@@ -81,7 +81,7 @@ class TcpClient {
   std::uint16_t fPort = 0;
   std::int32_t fConnectTimeoutMs = 1000;
   std::int32_t fWriteTimeoutMs = 10000;
-  int fSocket = -1;
+  std::intptr_t fSocket = -1;  // a SocketHandle
   bool fPeerClosed = false;
   std::vector<unsigned char> fInput;
   std::size_t fInputPos = 0;
