@@ -16,8 +16,9 @@ struct kMailQueueFolders {
   std::filesystem::path fRoot, fToSend, fSent, fTemp, fLogs, fFailed;
 
   static kMailQueueFolders FromRoot(const std::filesystem::path& aRoot);
-  // The lock file that lets one sender of all processes work at a time.
-  std::filesystem::path LockFile() const { return fRoot / "VeltoMailThread.lock"; }
+  // The name of the lock that lets one sender of all processes work at a time (a lock file in
+  // the root, or a named mutex on Windows).
+  static constexpr const char* kSenderLockName = "VeltoMailThread";
 };
 
 // Puts a printed receipt in the queue: ToSend/B.txt (its text lines, UTF-8, CR LF) and then

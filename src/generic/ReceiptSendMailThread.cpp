@@ -8,8 +8,8 @@
 #include "base/Xml.h"
 #include "generic/ReceiptPdf.h"
 #include "platform/AtomicFile.h"
-#include "platform/FileLock.h"
 #include "platform/HttpClient.h"
+#include "platform/NamedLock.h"
 #include "receipt/Receipt.h"
 
 namespace zqrp {
@@ -167,15 +167,19 @@ void kReceiptSendMailThread::Run() {
   while (!Terminated()) {
     std::chrono::milliseconds wait{0};
     bool wakeable = false;
-    platform::FileLock lock;
+    platform::NamedLock lock(fFolders.fRoot, kMailQueueFolders::kSenderLockName);
     std::string current;  // base name of the receipt being sent
     try {
       // One sender of all processes at a time; the lock is held for the whole round, waits
       // included, and given up when the round ends.
       std::error_code ignored;
       fs::create_directories(fFolders.fRoot, ignored);
-      while (!lock.TryLock(fFolders.LockFile())) {
+      while (!lock.TryLock()) {
         if (!WaitFor(fTiming.fLockPoll, false)) return;
+      }
+      if (!lock.Note().empty() && !fLockNoted) {
+        fLogger->Write(let_info, lock.Note());
+        fLockNoted = true;
       }
       // What tills and senders killed before their rename left in the queue's folders.
       fSweeper.Written(fFolders.fToSend);

@@ -85,6 +85,7 @@ class kReceiptSendMailThread {
   std::unique_ptr<tZQ_LogWriter> fLogger;
   // Failures caused by a receipt's own files, by base name.
   std::map<std::string, int> fFileFailures;
+  bool fLockNoted = false;  // the lock's note is in the log
   // Removes the temporary files of killed writers from the queue's folders.
   platform::TemporaryFileSweeper fSweeper;
   // Receipts posted whose .rcpt could be neither moved nor deleted: never posted again.
