@@ -76,19 +76,7 @@ std::string MetadataText(std::string_view aUtf8) {
 
 // A local time with the offset from UTC the host's time zone has at that time.
 HPDF_Date ToPdfDate(const LocalTime& aTime) {
-  std::tm local{};
-  local.tm_year = aTime.year - 1900;
-  local.tm_mon = aTime.month - 1;
-  local.tm_mday = aTime.day;
-  local.tm_hour = aTime.hour;
-  local.tm_min = aTime.minute;
-  local.tm_sec = aTime.second;
-  local.tm_isdst = -1;
-  long offset = 0;
-  if (const std::time_t when = std::mktime(&local); when != static_cast<std::time_t>(-1)) {
-    std::tm resolved{};
-    if (localtime_r(&when, &resolved)) offset = resolved.tm_gmtoff;
-  }
+  const long offset = UtcOffsetSeconds(aTime);
   const long minutes = std::labs(offset) / 60;
   return HPDF_Date{aTime.year,
                    aTime.month,
@@ -336,7 +324,7 @@ void PdfWriter::SetFont(double aSizePt) {
   d.RequirePage("setting the font");
   if (!d.font) {
     // Embedded, as PDF/A wants every font; the encoder is libharu's Windows code page 1252.
-    const char* name = HPDF_LoadTTFontFromFile(d.doc, d.fontFile.c_str(), HPDF_TRUE);
+    const char* name = HPDF_LoadTTFontFromFile(d.doc, d.fontFile.string().c_str(), HPDF_TRUE);
     d.Check(name != nullptr, "loading the font");
     d.font = HPDF_GetFont(d.doc, name, "CP1252");
     d.Check(d.font != nullptr, "loading the font");
