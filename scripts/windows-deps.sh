@@ -14,13 +14,14 @@ sources=$root/build/windeps/src
 mkdir -p "$sources"
 
 # The source packages and how each is configured (CMake options beyond the common ones).
-packages=(pugixml libpng1.6 qrencode zint libharu googletest)
+packages=(pugixml libpng1.6 qrencode zint libharu curl googletest)
 declare -A options=(
   [pugixml]="-DPUGIXML_BUILD_TESTS=OFF"
   [libpng1.6]="-DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DSKIP_INSTALL_PROGRAMS=ON"
   [qrencode]="-DWITH_TOOLS=OFF -DWITH_TESTS=OFF"
   [zint]="-DZINT_SHARED=OFF -DZINT_STATIC=ON -DZINT_FRONTEND=OFF -DZINT_QT=OFF -DZINT_USE_PNG=OFF -DZINT_USE_QT=OFF"
   [libharu]="-DLIBHPDF_SHARED=OFF -DLIBHPDF_STATIC=ON -DLIBHPDF_EXAMPLES=OFF"
+  [curl]="-DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_WINDOWS_SSPI=ON -DHTTP_ONLY=ON -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DCURL_USE_LIBSSH2=OFF -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF -DCURL_ZLIB=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DCURL_DISABLE_LDAP=ON -DENABLE_MANUAL=OFF -DENABLE_UNICODE=ON -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none"
   [googletest]="-DBUILD_GMOCK=ON -Dgtest_disable_pthreads=OFF"
 )
 
