@@ -14,36 +14,42 @@ endif()
 add_link_options(-static -static-libgcc -static-libstdc++)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 
-set(ZQRP_WINDOWS_CORE_SOURCES
-    src/counters/CounterFiles.cpp
-    src/counters/POSSequence.cpp
-    src/counters/POSTotal.cpp
-    src/receipt/krptUtil.cpp
-    src/base/Base64.cpp
-    src/base/Currency.cpp
-    src/base/DateTime.cpp
-    src/base/TextFunctions.cpp
-    src/base/Xml.cpp
-    src/base/XmlLookup.cpp
-    src/platform/AtomicFile.cpp
-    src/platform/AtomicFileWindows.cpp
-    src/platform/ClockWindows.cpp
-    src/platform/CodePage.cpp
-    src/platform/CodePageCharactersWindows.cpp
-    src/platform/DynamicLibrary.cpp
-    src/platform/DynamicLibraryWindows.cpp
-    src/platform/FileLock.cpp
-    src/platform/FileLockWindows.cpp
-    src/platform/HostPathWindows.cpp
-    src/platform/Regional.cpp
-    src/platform/RegionalWindows.cpp
-    src/platform/Settings.cpp
-    src/platform/SystemErrorWindows.cpp)
-list(TRANSFORM ZQRP_WINDOWS_CORE_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
+# The core: every source of src/ but the POSIX implementations of the platform services and the
+# exports (which make the DLL), with the built-in resources.
+file(GLOB_RECURSE ZQRP_WINDOWS_CORE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
+list(FILTER ZQRP_WINDOWS_CORE_SOURCES EXCLUDE REGEX
+     "/src/api/Abi[A-Za-z]*Exports\\.cpp$|/src/api/LibraryMain\\.cpp$|/src/platform/[A-Za-z]+Posix\\.cpp$")
+# Drawing is still being ported to GDI.
+list(FILTER ZQRP_WINDOWS_CORE_SOURCES EXCLUDE REGEX
+     "/src/platform/(Canvas|Bitmap|TextImage)[A-Za-z]*\\.cpp$")
+set(ZQRP_RESOURCE_CPP ${CMAKE_BINARY_DIR}/generated/EmbeddedResources.cpp)
+file(GLOB ZQRP_RESOURCE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*)
+add_custom_command(
+  OUTPUT ${ZQRP_RESOURCE_CPP}
+  COMMAND ${CMAKE_COMMAND} -DOUT=${ZQRP_RESOURCE_CPP} -DRESOURCE_DIR=${CMAKE_SOURCE_DIR}/resources
+          -P ${CMAKE_SOURCE_DIR}/cmake/EmbedResources.cmake
+  DEPENDS ${ZQRP_RESOURCE_FILES} ${CMAKE_SOURCE_DIR}/cmake/EmbedResources.cmake
+  COMMENT "Embedding resources")
+list(APPEND ZQRP_WINDOWS_CORE_SOURCES ${ZQRP_RESOURCE_CPP})
 add_library(zqrp_core STATIC ${ZQRP_WINDOWS_CORE_SOURCES})
 target_include_directories(zqrp_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/include
                            ${ZQRP_WINDOWS_PREFIX}/include)
-target_link_libraries(zqrp_core PUBLIC ${ZQRP_WINDOWS_PREFIX}/lib/libpugixml.a)
+target_compile_definitions(zqrp_core PUBLIC CURL_STATICLIB)
+set(P ${ZQRP_WINDOWS_PREFIX}/lib)
+target_link_libraries(zqrp_core PUBLIC ${P}/libpugixml.a ${P}/libcurl.a ${P}/libzint-static.a
+                      ${P}/libqrencode.a ${P}/libhpdfs.a ${P}/libpng16.a -l:libz.a ws2_32 crypt32
+                      bcrypt secur32 advapi32 ole32 oleaut32 gdi32 windowscodecs)
+
+# The DLL a POS application loads: exactly the exports of the module-definition file, at its
+# ordinals, with undecorated names (--kill-at drops the @N of the standard calling convention).
+# Built on request only until drawing is ported (the link needs it).
+add_library(ZQRP_GENERIC_10 SHARED EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/src/api/AbiExports.cpp
+            ${CMAKE_SOURCE_DIR}/src/api/LibraryMain.cpp ${CMAKE_SOURCE_DIR}/src/api/ZQRP_GENERIC_10.def)
+set_target_properties(ZQRP_GENERIC_10 PROPERTIES PREFIX "" OUTPUT_NAME "ZQRP_GENERIC_10"
+                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+                      ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_link_libraries(ZQRP_GENERIC_10 PRIVATE zqrp_core)
+target_link_options(ZQRP_GENERIC_10 PRIVATE -Wl,--kill-at -Wl,--no-undefined)
 
 if(ZQRP_BUILD_TESTS)
   enable_testing()
@@ -59,7 +65,8 @@ if(ZQRP_BUILD_TESTS)
       tests/platform/AtomicFile_test.cpp
       tests/platform/CodePage_test.cpp
       tests/platform/DynamicLibraryWindows_test.cpp
-      tests/platform/FileLock_test.cpp)
+      tests/platform/FileLock_test.cpp
+      tests/platform/NamedLock_test.cpp)
   list(TRANSFORM ZQRP_WINDOWS_TESTS PREPEND ${CMAKE_SOURCE_DIR}/)
   # A plug-in for the loader's test, beside the test program.
   add_library(zqrp_test_plugin SHARED ${CMAKE_SOURCE_DIR}/tests/plugins/WindowsTestPlugin.cpp)

@@ -2,8 +2,11 @@
  *
  * Every request export takes one XML request and answers a result XML, an error text and a
  * status (0 success, -1 failure). Strings are BSTRs: UTF-16 code units preceded by a 32-bit
- * byte count and followed by a zero unit, allocated with malloc. Build requests with the
- * Sys* helpers below and free every returned string with SysFreeString. */
+ * byte count and followed by a zero unit. On Linux they are allocated with malloc: build
+ * requests with the Sys* helpers below and free every returned string with SysFreeString. On
+ * Windows (ZQRP_GENERIC_10.dll) they are the system's BSTRs (OleAut32's SysAllocString and
+ * SysFreeString) and the exports use the standard calling convention, at the ordinals of
+ * ZQRP_GENERIC_10.def. */
 #ifndef ZQRP_GENERIC_10_H
 #define ZQRP_GENERIC_10_H
 
@@ -15,6 +18,15 @@ extern "C" {
 #include <uchar.h>
 #endif
 
+#ifdef _WIN32
+/* The system's BSTR (OLECHAR* of <oleauto.h>; repeating the same typedef is allowed). */
+#ifndef ZQRP_BSTR_DEFINED
+#define ZQRP_BSTR_DEFINED
+typedef wchar_t* BSTR;
+#endif
+#define ZQRP_API
+#define ZQRP_CALL __stdcall
+#else
 #ifndef ZQRP_BSTR_DEFINED
 #define ZQRP_BSTR_DEFINED
 typedef char16_t* BSTR;
@@ -25,6 +37,7 @@ typedef char16_t* BSTR;
 #else
 #define ZQRP_API
 #endif
+#define ZQRP_CALL
 
 /* BSTR helpers with OLE semantics. */
 ZQRP_API BSTR SysAllocString(const char16_t* psz);
@@ -32,37 +45,38 @@ ZQRP_API BSTR SysAllocStringLen(const char16_t* strIn, uint32_t ui);
 ZQRP_API uint32_t SysStringLen(BSTR bstr);
 ZQRP_API uint32_t SysStringByteLen(BSTR bstr);
 ZQRP_API void SysFreeString(BSTR bstrString);
+#endif
 
 /* Request exports. */
-ZQRP_API int16_t PRINTFR(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
-ZQRP_API int16_t PRINTXR(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
-ZQRP_API int16_t PRINTZR(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
-ZQRP_API int16_t PRINTNFR(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
-ZQRP_API int16_t DISPLAY(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
-ZQRP_API int16_t OPENDR(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
-ZQRP_API int16_t GETSTATUS(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
-ZQRP_API int16_t SETDATETIME(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
-ZQRP_API int16_t OPEN(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
-ZQRP_API int16_t CLOSE(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
-ZQRP_API int16_t GETDRSTATUS(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
-ZQRP_API int16_t SET(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
-ZQRP_API int16_t EJREPORT(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
-ZQRP_API int16_t GETVATTABLE(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
-ZQRP_API int16_t SETVATTABLE(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
-ZQRP_API int16_t GETDEPTTABLE(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
-ZQRP_API int16_t SETDEPTTABLE(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
-ZQRP_API int16_t PAY(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
-ZQRP_API int16_t REPRINTFR(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
-ZQRP_API int16_t GETLOTTERYRCPTSTATUS(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
-ZQRP_API int16_t GETEJFILES(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
+ZQRP_API int16_t ZQRP_CALL PRINTFR(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
+ZQRP_API int16_t ZQRP_CALL PRINTXR(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
+ZQRP_API int16_t ZQRP_CALL PRINTZR(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
+ZQRP_API int16_t ZQRP_CALL PRINTNFR(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
+ZQRP_API int16_t ZQRP_CALL DISPLAY(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
+ZQRP_API int16_t ZQRP_CALL OPENDR(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
+ZQRP_API int16_t ZQRP_CALL GETSTATUS(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
+ZQRP_API int16_t ZQRP_CALL SETDATETIME(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
+ZQRP_API int16_t ZQRP_CALL OPEN(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
+ZQRP_API int16_t ZQRP_CALL CLOSE(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
+ZQRP_API int16_t ZQRP_CALL GETDRSTATUS(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
+ZQRP_API int16_t ZQRP_CALL SET(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
+ZQRP_API int16_t ZQRP_CALL EJREPORT(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
+ZQRP_API int16_t ZQRP_CALL GETVATTABLE(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
+ZQRP_API int16_t ZQRP_CALL SETVATTABLE(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
+ZQRP_API int16_t ZQRP_CALL GETDEPTTABLE(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
+ZQRP_API int16_t ZQRP_CALL SETDEPTTABLE(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
+ZQRP_API int16_t ZQRP_CALL PAY(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
+ZQRP_API int16_t ZQRP_CALL REPRINTFR(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
+ZQRP_API int16_t ZQRP_CALL GETLOTTERYRCPTSTATUS(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
+ZQRP_API int16_t ZQRP_CALL GETEJFILES(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage);
 
 /* Version text of a registered driver; aDriverName is a driver name, not XML. */
-ZQRP_API int16_t VERSION(BSTR aDriverName, BSTR* aOutput, BSTR* aErrorMessage);
+ZQRP_API int16_t ZQRP_CALL VERSION(BSTR aDriverName, BSTR* aOutput, BSTR* aErrorMessage);
 
 /* UTF-8 convenience: runs the call frame of the named export. Free the texts with ZQRP_Free. */
-ZQRP_API int16_t ZQRP_Call(const char* aExport, const char* aXml, char** aOutput,
-                           char** aErrorMessage);
-ZQRP_API void ZQRP_Free(char* p);
+ZQRP_API int16_t ZQRP_CALL ZQRP_Call(const char* aExport, const char* aXml, char** aOutput,
+                                     char** aErrorMessage);
+ZQRP_API void ZQRP_CALL ZQRP_Free(char* p);
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,6 @@
-// The exported functions of the library: BSTR helpers, the request exports, VERSION and the
-// UTF-8 convenience call. Nothing here throws: every failure becomes a result.
+// The exported functions of the library: the request exports, VERSION and the UTF-8 convenience
+// call (the BSTR helpers of the Linux library are in AbiBstrExports.cpp). Nothing here throws:
+// every failure becomes a result.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -42,30 +43,9 @@ char* CopyToMalloc(const std::string& aText) {
 
 extern "C" {
 
-BSTR SysAllocString(const char16_t* psz) {
-  if (!psz) return nullptr;
-  return zqrp::AllocBstr(psz, std::char_traits<char16_t>::length(psz));
-}
-
-BSTR SysAllocStringLen(const char16_t* strIn, uint32_t ui) {
-  return zqrp::AllocBstr(strIn, ui);
-}
-
-uint32_t SysStringLen(BSTR bstr) {
-  return zqrp::BstrLength(bstr);
-}
-
-uint32_t SysStringByteLen(BSTR bstr) {
-  return zqrp::BstrByteLength(bstr);
-}
-
-void SysFreeString(BSTR bstrString) {
-  zqrp::FreeBstr(bstrString);
-}
-
-#define ZQRP_REQUEST_EXPORT(NAME)                               \
-  int16_t NAME(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage) { \
-    return CallExport(#NAME, aXml, aOutput, aErrorMessage);     \
+#define ZQRP_REQUEST_EXPORT(NAME)                                         \
+  int16_t ZQRP_CALL NAME(BSTR aXml, BSTR* aOutput, BSTR* aErrorMessage) { \
+    return CallExport(#NAME, aXml, aOutput, aErrorMessage);               \
   }
 
 ZQRP_REQUEST_EXPORT(PRINTFR)
@@ -92,7 +72,7 @@ ZQRP_REQUEST_EXPORT(GETEJFILES)
 
 #undef ZQRP_REQUEST_EXPORT
 
-int16_t VERSION(BSTR aDriverName, BSTR* aOutput, BSTR* aErrorMessage) {
+int16_t ZQRP_CALL VERSION(BSTR aDriverName, BSTR* aOutput, BSTR* aErrorMessage) {
   if (aOutput) *aOutput = nullptr;
   if (aErrorMessage) *aErrorMessage = nullptr;
   try {
@@ -106,7 +86,8 @@ int16_t VERSION(BSTR aDriverName, BSTR* aOutput, BSTR* aErrorMessage) {
   return 0;
 }
 
-int16_t ZQRP_Call(const char* aExport, const char* aXml, char** aOutput, char** aErrorMessage) {
+int16_t ZQRP_CALL ZQRP_Call(const char* aExport, const char* aXml, char** aOutput,
+                            char** aErrorMessage) {
   if (aOutput) *aOutput = nullptr;
   if (aErrorMessage) *aErrorMessage = nullptr;
   try {
@@ -133,7 +114,7 @@ int16_t ZQRP_Call(const char* aExport, const char* aXml, char** aOutput, char** 
   }
 }
 
-void ZQRP_Free(char* p) {
+void ZQRP_CALL ZQRP_Free(char* p) {
   std::free(p);
 }
 

@@ -1,41 +1,24 @@
 #include "base/Bstr.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <limits>
 
 #include "base/Exception.h"
+#include "platform/BstrMemory.h"
 #include "platform/CodePage.h"
 
 namespace zqrp {
 
 BSTR AllocBstr(const char16_t* aText, std::size_t aLength) {
-  if (aLength > (std::numeric_limits<std::uint32_t>::max() - 8) / 2) return nullptr;
-  const std::size_t bytes = aLength * 2;
-  auto* block = static_cast<unsigned char*>(std::malloc(sizeof(std::uint32_t) + bytes + 2));
-  if (!block) return nullptr;
-  const auto count = static_cast<std::uint32_t>(bytes);
-  std::memcpy(block, &count, sizeof count);
-  auto* text = reinterpret_cast<char16_t*>(block + sizeof(std::uint32_t));
-  if (aText) {
-    std::memcpy(text, aText, bytes);
-  } else {
-    std::memset(text, 0, bytes);
-  }
-  text[aLength] = u'\0';
-  return text;
+  return reinterpret_cast<BSTR>(platform::AllocateBstr(aText, aLength));
 }
 
 void FreeBstr(BSTR aText) {
-  if (aText) std::free(reinterpret_cast<unsigned char*>(aText) - sizeof(std::uint32_t));
+  platform::FreeBstrMemory(reinterpret_cast<char16_t*>(aText));
 }
 
 std::uint32_t BstrByteLength(BSTR aText) {
-  if (!aText) return 0;
-  std::uint32_t count = 0;
-  std::memcpy(&count, reinterpret_cast<unsigned char*>(aText) - sizeof count, sizeof count);
-  return count;
+  return platform::BstrBytes(reinterpret_cast<const char16_t*>(aText));
 }
 
 kOwnedBstr::kOwnedBstr(std::string_view aUtf8) : fText(AllocBstr(platform::Utf8ToUtf16(aUtf8))) {}

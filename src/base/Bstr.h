@@ -6,9 +6,16 @@
 
 namespace zqrp {
 
-// OLE wide strings: a 32-bit byte count, the UTF-16 units and a zero unit, in one malloc block;
-// the pointer addresses the first unit.
-using BSTR = char16_t*;
+// OLE wide strings: a 32-bit byte count, the UTF-16 units and a zero unit, in one block of the
+// system's BSTR allocator (malloc on Linux, OleAut32 on Windows); the pointer addresses the first
+// unit. The unit type is the public headers' (wchar_t, of 16 bits, on Windows).
+#ifdef _WIN32
+using BstrChar = wchar_t;
+#else
+using BstrChar = char16_t;
+#endif
+static_assert(sizeof(BstrChar) == sizeof(char16_t));
+using BSTR = BstrChar*;
 
 // A new BSTR of aLength units copied from aText (zeroed when aText is null); null when the size
 // does not fit or memory runs out.
@@ -23,7 +30,8 @@ inline std::uint32_t BstrLength(BSTR aText) {
 }
 // The text of a BSTR; a null BSTR reads as the empty text.
 inline std::u16string_view BstrView(BSTR aText) {
-  return aText ? std::u16string_view(aText, BstrLength(aText)) : std::u16string_view();
+  return aText ? std::u16string_view(reinterpret_cast<const char16_t*>(aText), BstrLength(aText))
+               : std::u16string_view();
 }
 
 // An owned BSTR, freed when it goes: the texts passed to plug-in libraries and those they return.

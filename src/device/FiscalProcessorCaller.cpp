@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+// The entry points' types only: the library makes its strings with base/Bstr.h.
+#define ZQRP_PLUGIN_TYPES_ONLY
 #include "ZQRP_PLUGINS.h"
 #include "base/Bstr.h"
 #include "base/Exception.h"

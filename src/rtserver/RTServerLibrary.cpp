@@ -1,6 +1,8 @@
 // The calls into the RT-server library and the answer documents it returns.
 #include <filesystem>
 
+// The entry points' types only: the library makes its strings with base/Bstr.h.
+#define ZQRP_PLUGIN_TYPES_ONLY
 #include "ZQRP_PLUGINS.h"
 #include "base/Bstr.h"
 #include "base/Exception.h"
