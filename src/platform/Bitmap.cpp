@@ -1,6 +1,6 @@
 #include "platform/Bitmap.h"
 
-#include <cairo.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "base/Exception.h"
-#include "platform/CairoHandles.h"
+#include "platform/PngEncoder.h"
 
 namespace zqrp::platform {
 
@@ -157,28 +157,6 @@ struct FileClose {
   void operator()(std::FILE* aFile) const { std::fclose(aFile); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileClose>;
-
-// A drawing context on aSurface with the font of the text functions selected.
-CairoPtr TextContext(cairo_surface_t* aSurface, const std::string& aFont, double aPixelSize) {
-  CairoPtr cairo(cairo_create(aSurface));
-  cairo_select_font_face(cairo.get(), aFont.empty() ? "sans-serif" : aFont.c_str(),
-                         CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cairo.get(), aPixelSize);
-  CairoFontOptionsPtr options(cairo_font_options_create());
-  cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_NONE);
-  cairo_set_font_options(cairo.get(), options.get());
-  return cairo;
-}
-
-void CheckCairo(cairo_status_t aStatus, const std::string& aText) {
-  if (aStatus != CAIRO_STATUS_SUCCESS) {
-    throw Exception("Cannot draw the text \"" + aText + "\": " + cairo_status_to_string(aStatus));
-  }
-}
-
-bool Usable(const std::string& aText, double aPixelSize) {
-  return !aText.empty() && std::isfinite(aPixelSize) && aPixelSize > 0 && aPixelSize < 1e5;
-}
 
 // The integers i of [aLow, aHigh] with aMin <= aA * i + aB < aMax (aClosedBelow) or
 // aMin < aA * i + aB <= aMax (otherwise), narrowing [aLow, aHigh].
@@ -337,58 +315,6 @@ void Bitmap::FillRect(int aLeft, int aTop, int aRight, int aBottom, Rgb aColor) 
   }
 }
 
-TextMetrics Bitmap::MeasureText(const std::string& aText, const std::string& aFont,
-                                double aPixelSize) {
-  if (!Usable(aText, aPixelSize)) return {};
-  const CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
-  const CairoPtr cairo = TextContext(surface.get(), aFont, aPixelSize);
-  cairo_text_extents_t extents{};
-  cairo_text_extents(cairo.get(), aText.c_str(), &extents);
-  CheckCairo(cairo_status(cairo.get()), aText);
-  if (extents.width <= 0 || extents.height <= 0) return {extents.x_advance, 0, 0};
-  return {extents.x_advance, -extents.y_bearing, extents.y_bearing + extents.height};
-}
-
-void Bitmap::DrawText(double aX, double aBaseline, const std::string& aText,
-                      const std::string& aFont, double aPixelSize, Rgb aColor) {
-  if (!Usable(aText, aPixelSize) || Empty() || !std::isfinite(aX) || !std::isfinite(aBaseline)) {
-    return;
-  }
-  const CairoSurfacePtr scratch(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
-  const CairoPtr measure = TextContext(scratch.get(), aFont, aPixelSize);
-  cairo_text_extents_t extents{};
-  cairo_text_extents(measure.get(), aText.c_str(), &extents);
-  CheckCairo(cairo_status(measure.get()), aText);
-  // The ink box with a pixel of margin, in the picture.
-  const double left = std::max(std::floor(aX + extents.x_bearing) - 1, 0.0);
-  const double top = std::max(std::floor(aBaseline + extents.y_bearing) - 1, 0.0);
-  const double right =
-      std::min(std::ceil(aX + extents.x_bearing + extents.width) + 1, static_cast<double>(fWidth));
-  const double bottom = std::min(std::ceil(aBaseline + extents.y_bearing + extents.height) + 1,
-                                 static_cast<double>(fHeight));
-  if (left >= right || top >= bottom) return;
-  const int x0 = static_cast<int>(left);
-  const int y0 = static_cast<int>(top);
-  const int width = static_cast<int>(right) - x0;
-  const int height = static_cast<int>(bottom) - y0;
-
-  const CairoSurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
-  CheckCairo(cairo_surface_status(mask.get()), aText);
-  const CairoPtr cairo = TextContext(mask.get(), aFont, aPixelSize);
-  cairo_move_to(cairo.get(), aX - x0, aBaseline - y0);
-  cairo_show_text(cairo.get(), aText.c_str());
-  CheckCairo(cairo_status(cairo.get()), aText);
-  cairo_surface_flush(mask.get());
-  const unsigned char* alpha = cairo_image_surface_get_data(mask.get());
-  const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(mask.get()));
-  for (int y = 0; y < height; ++y) {
-    const unsigned char* row = alpha + static_cast<std::size_t>(y) * stride;
-    for (int x = 0; x < width; ++x) {
-      if (row[x] >= 128) SetPixel(x0 + x, y0 + y, aColor);
-    }
-  }
-}
-
 Bitmap Bitmap::LoadBmp(const std::string& aFileName) {
   const auto fail = [&](const std::string& aReason) {
     return Exception("Cannot read the BMP file " + aFileName + ": " + aReason);
@@ -480,26 +406,27 @@ void Bitmap::SaveBmp(const std::string& aFileName, int aBitsPerPixel) const {
 
 void Bitmap::SavePng(const std::string& aFileName) const {
   if (Empty()) throw Exception("Cannot write " + aFileName + ": the picture has no pixels");
-  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, fWidth);
-  std::vector<std::uint32_t> words(static_cast<std::size_t>(stride) / 4 *
-                                   static_cast<std::size_t>(fHeight));
-  for (int y = 0; y < fHeight; ++y) {
-    const std::uint8_t* pixel = fData.data() + Offset(0, y, fWidth);
-    std::uint32_t* row = words.data() + static_cast<std::size_t>(y) * (stride / 4);
-    for (int x = 0; x < fWidth; ++x, pixel += 3) {
-      row[x] = static_cast<std::uint32_t>(pixel[0]) << 16 |
-               static_cast<std::uint32_t>(pixel[1]) << 8 | pixel[2];
-    }
+  // 8-bit RGB on a white background, compressed with zlib's defaults.
+  const PngFormat format{fWidth, fHeight, 8, PNG_COLOR_TYPE_RGB, -1, false, true};
+  bool outOfMemory = false;
+  const auto png = EncodePng(
+      format,
+      [this](int aY, std::uint8_t* aRow) {
+        std::memcpy(aRow, fData.data() + Offset(0, aY, fWidth),
+                    static_cast<std::size_t>(fWidth) * 3);
+      },
+      outOfMemory);
+  if (!png) {
+    throw Exception("Cannot write " + aFileName + ": " +
+                    (outOfMemory ? "out of memory" : "the PNG encoder failed"));
   }
-  const CairoSurfacePtr surface(cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(words.data()), CAIRO_FORMAT_RGB24, fWidth, fHeight, stride));
-  cairo_status_t status = cairo_surface_status(surface.get());
-  if (status == CAIRO_STATUS_SUCCESS) {
-    status = cairo_surface_write_to_png(surface.get(), aFileName.c_str());
-  }
-  if (status != CAIRO_STATUS_SUCCESS) {
-    throw Exception("Cannot write " + aFileName + ": " + cairo_status_to_string(status));
-  }
+  const auto fail = [&] {
+    return Exception("Cannot write " + aFileName + ": " + std::strerror(errno));
+  };
+  FilePtr file(std::fopen(aFileName.c_str(), "wb"));
+  if (!file) throw fail();
+  if (std::fwrite(png->data(), 1, png->size(), file.get()) != png->size()) throw fail();
+  if (std::fclose(file.release()) != 0) throw fail();
 }
 
 }  // namespace zqrp::platform

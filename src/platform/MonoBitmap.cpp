@@ -3,9 +3,9 @@
 #include <png.h>
 
 #include <algorithm>
-#include <csetjmp>
 
 #include "base/Exception.h"
+#include "platform/PngEncoder.h"
 
 namespace zqrp::platform {
 
@@ -16,13 +16,6 @@ constexpr int kLargestSide = 1 << 16;
 std::size_t RowStart(int aY, int aStride) {
   return static_cast<std::size_t>(aY) * static_cast<std::size_t>(aStride);
 }
-
-void AppendPngData(png_structp aPng, png_bytep aData, png_size_t aLength) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(aPng));
-  out->insert(out->end(), aData, aData + aLength);
-}
-
-void NoFlush(png_structp) {}
 
 }  // namespace
 
@@ -132,36 +125,23 @@ Bitmap MonoBitmap::ToBitmap() const {
 
 std::vector<std::uint8_t> MonoBitmap::ToPng() const {
   if (Empty()) throw Exception("Cannot make a PNG of a picture without pixels");
-  std::vector<std::uint8_t> out;
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(fStride));
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) throw Exception("Cannot make a PNG: out of memory");
-  png_infop info = png_create_info_struct(png);
-  // libpng reports its errors by a long jump back here; every object with a destructor is made
-  // before this point.
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
+  // Receipts are mostly white: fast compression keeps them small enough.
+  const PngFormat format{fWidth, fHeight, 1, PNG_COLOR_TYPE_GRAY, 1, true, false};
+  bool outOfMemory = false;
+  // In a grey PNG a set bit is white: the rows go out inverted.
+  auto png = EncodePng(
+      format,
+      [this](int aY, std::uint8_t* aRow) {
+        const std::uint8_t* source = fData.data() + RowStart(aY, fStride);
+        for (int i = 0; i < fStride; ++i) aRow[i] = static_cast<std::uint8_t>(~source[i]);
+      },
+      outOfMemory);
+  if (outOfMemory) throw Exception("Cannot make a PNG: out of memory");
+  if (!png) {
     throw Exception("Cannot make a PNG of " + std::to_string(fWidth) + " x " +
                     std::to_string(fHeight) + " pixels");
   }
-  png_set_write_fn(png, &out, AppendPngData, NoFlush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(fWidth), static_cast<png_uint_32>(fHeight), 1,
-               PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  // Receipts are mostly white: fast compression keeps them small enough.
-  png_set_compression_level(png, 1);
-  png_set_filter(png, 0, PNG_FILTER_NONE);
-  png_write_info(png, info);
-  // In a grey PNG a set bit is white: the rows go out inverted.
-  for (int y = 0; y < fHeight; ++y) {
-    const std::uint8_t* source = fData.data() + RowStart(y, fStride);
-    for (int i = 0; i < fStride; ++i)
-      row[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(~source[i]);
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
+  return std::move(*png);
 }
 
 }  // namespace zqrp::platform

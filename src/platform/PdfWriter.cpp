@@ -7,30 +7,23 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 
 #include "base/Exception.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage.h"
+#include "platform/EmbeddedResources.h"
+#include "platform/PdfWriterSystem.h"
 
 namespace zqrp::platform {
 
 namespace {
 
-constexpr const char* kFontFiles[] = {
-    "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf",
-    "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf",
-};
-
 bool IsFile(const std::filesystem::path& aPath) {
   std::error_code ec;
   return std::filesystem::is_regular_file(aPath, ec);
-}
-
-[[noreturn]] void FontMissing(const std::filesystem::path& aPath) {
-  throw Exception("PDF font file missing [" + aPath.string() + "]");
 }
 
 const char* Describe(HPDF_STATUS aError) {
@@ -192,11 +185,8 @@ std::span<const unsigned char> GrayIccProfile() {
   return kGrayIccProfile;
 }
 
-std::filesystem::path PdfFontFile() {
-  for (const char* file : kFontFiles) {
-    if (IsFile(file)) return file;
-  }
-  FontMissing(kFontFiles[0]);
+void PdfFontMissing(const std::filesystem::path& aPath) {
+  throw Exception("PDF font file missing [" + aPath.string() + "]");
 }
 
 // libharu reports a failure through a C callback and the return value of the call: the callback
@@ -207,7 +197,8 @@ struct PdfWriter::Document {
   HPDF_Doc doc = nullptr;
   HPDF_Page page = nullptr;
   HPDF_Font font = nullptr;
-  std::filesystem::path fontFile;
+  std::filesystem::path fontFile;  // read when the font is first used
+  std::string_view builtInFont;    // or the copy compiled into the library
   HPDF_STATUS error = HPDF_OK;
   HPDF_STATUS detail = HPDF_OK;
   int pages = 0;
@@ -219,6 +210,14 @@ struct PdfWriter::Document {
   Document& operator=(const Document&) = delete;
   ~Document() {
     if (doc) HPDF_Free(doc);
+  }
+
+  void Start() {
+    doc = HPDF_New(&Document::OnError, this);
+    if (!doc) throw Exception("PDF error creating the document: out of memory");
+    // Page contents are compressed; the embedded font is not: deflating its 55 KB would take
+    // three times as long as making the rest of a receipt's document.
+    Check(HPDF_SetCompressionMode(doc, HPDF_COMP_TEXT) == HPDF_OK, "creating the document");
   }
 
   static void OnError(HPDF_STATUS aError, HPDF_STATUS aDetail, void* aDocument) {
@@ -274,22 +273,68 @@ struct PdfWriter::Document {
           doing);
   }
 
+  // Loads the TrueType font from its bytes, embedded, and returns its name. libharu reads a font
+  // from a file it opens by a narrow name; from memory the same font takes any path.
+  const char* LoadFont() {
+    const char* doing = "loading the font";
+    std::string fileBytes;
+    std::string_view bytes = builtInFont;
+    if (bytes.empty()) {
+      try {
+        fileBytes = ReadWholeFile(fontFile);
+      } catch (const Exception& e) {
+        throw Exception(std::string("PDF error ") + doing + ": " + e.what());
+      }
+      bytes = fileBytes;
+    }
+    const HPDF_Stream stream = HPDF_MemStream_New(doc->mmgr, static_cast<HPDF_UINT>(bytes.size()));
+    Check(stream != nullptr, doing);
+    if (HPDF_Stream_Write(stream, reinterpret_cast<const HPDF_BYTE*>(bytes.data()),
+                          static_cast<HPDF_UINT>(bytes.size())) != HPDF_OK) {
+      HPDF_Stream_Free(stream);
+      Check(false, doing);
+    }
+    // The definition owns the stream from here, and frees it when it fails.
+    const HPDF_FontDef definition = HPDF_TTFontDef_Load(doc->mmgr, stream, HPDF_TRUE);
+    Check(definition != nullptr, doing);
+    if (HPDF_List_Add(doc->fontdef_list, definition) != HPDF_OK) {
+      HPDF_FontDef_Free(definition);
+      Check(false, doing);
+    }
+    // The embedded font's name gets the subset tag libharu's own loader gives it: HPDFAA for a
+    // document's first font, counting up for the next ones.
+    if (doc->ttfont_tag[0] == 0) {
+      std::memcpy(doc->ttfont_tag, "HPDFAA", 6);
+    } else {
+      for (int i = 5; i >= 0; --i) {
+        if (++doc->ttfont_tag[i] <= 'Z') break;
+        doc->ttfont_tag[i] = 'A';
+      }
+    }
+    HPDF_TTFontDef_SetTagName(definition, reinterpret_cast<char*>(doc->ttfont_tag));
+    return definition->base_font;
+  }
+
   void RequirePage(const char* aDoing) const {
     if (!page) throw Exception(std::string("PDF error ") + aDoing + ": no page");
   }
 };
 
-PdfWriter::PdfWriter() : PdfWriter(PdfFontFile()) {}
+// A library with the font compiled in uses that copy; otherwise the system's file is read.
+PdfWriter::PdfWriter() : fDocument(std::make_unique<Document>()) {
+  Document& d = *fDocument;
+  if (const auto builtIn = FindResource(kPdfFontName)) {
+    d.builtInFont = *builtIn;
+  } else {
+    d.fontFile = PdfFontFile();
+  }
+  d.Start();
+}
 
 PdfWriter::PdfWriter(std::filesystem::path aFontFile) : fDocument(std::make_unique<Document>()) {
-  if (!IsFile(aFontFile)) FontMissing(aFontFile);
-  Document& d = *fDocument;
-  d.fontFile = std::move(aFontFile);
-  d.doc = HPDF_New(&Document::OnError, &d);
-  if (!d.doc) throw Exception("PDF error creating the document: out of memory");
-  // Page contents are compressed; the embedded font is not: deflating its 55 KB would take
-  // three times as long as making the rest of a receipt's document.
-  d.Check(HPDF_SetCompressionMode(d.doc, HPDF_COMP_TEXT) == HPDF_OK, "creating the document");
+  if (!IsFile(aFontFile)) PdfFontMissing(aFontFile);
+  fDocument->fontFile = std::move(aFontFile);
+  fDocument->Start();
 }
 
 PdfWriter::~PdfWriter() = default;
@@ -324,8 +369,7 @@ void PdfWriter::SetFont(double aSizePt) {
   d.RequirePage("setting the font");
   if (!d.font) {
     // Embedded, as PDF/A wants every font; the encoder is libharu's Windows code page 1252.
-    const char* name = HPDF_LoadTTFontFromFile(d.doc, d.fontFile.string().c_str(), HPDF_TRUE);
-    d.Check(name != nullptr, "loading the font");
+    const char* name = d.LoadFont();
     d.font = HPDF_GetFont(d.doc, name, "CP1252");
     d.Check(d.font != nullptr, "loading the font");
   }

@@ -1,5 +1,4 @@
-#include "platform/TextImage.h"
-
+// The text pictures drawn with pango and cairo, encoded with libturbojpeg.
 #include <cairo.h>
 #include <dlfcn.h>
 #include <pango/pangocairo.h>
@@ -16,6 +15,8 @@
 
 #include "base/Exception.h"
 #include "platform/CairoHandles.h"
+#include "platform/TextImage.h"
+#include "platform/TextImageDrawing.h"
 
 namespace zqrp::platform {
 
@@ -24,13 +25,7 @@ namespace {
 constexpr double kResolution = 96.0;  // dots per inch: 10 points are 13.33 pixels
 constexpr const char* kFont = "Courier 10";
 constexpr const char* kLanguage = "it";
-constexpr int kMargin = 10;      // left of every line, and right of the widest one
-constexpr int kLinesAbove = 2;   // empty line heights above the first line
-constexpr int kLinesAround = 3;  // empty line heights in all
-constexpr int kJpegQuality = 85;
-constexpr int kMaxWidth = 32767;   // of a cairo image surface
-constexpr int kBandRows = 256;     // drawn at a time
-constexpr int kMaxHeight = 65535;  // of a JPEG image
+constexpr int kBandRows = 256;  // drawn at a time
 
 struct GObjectUnref {
   void operator()(void* aObject) const { g_object_unref(aObject); }
@@ -111,7 +106,7 @@ struct SharedFonts {
     std::unique_ptr<PangoFontDescription, FontDescriptionFree> font(
         pango_font_description_from_string(kFont));
     pango_context_set_font_description(context.get(), font.get());
-    lineHeight = Measure("X").height * 13 / 10;
+    lineHeight = text_image::LineHeight(Measure("X").height);
   }
 
   // Pango's fontconfig thread keeps the font map while it has lookups queued and frees it when
@@ -161,24 +156,21 @@ unsigned char GrayOf(const unsigned char* aPixel) {
   return static_cast<unsigned char>((77 * r + 150 * g + 29 * b + 128) >> 8);
 }
 
-// The lines drawn on a bitmap of aGeometry, as 8-bit gray rows without padding. The drawing
-// goes through a colour band of kBandRows rows: cairo draws text on colour surfaces much faster
-// than on alpha-only ones, and the band keeps the memory to the gray bitmap.
-std::vector<unsigned char> DrawLines(const std::vector<std::string>& aLines,
-                                     TextImageGeometry& aGeometry) {
+}  // namespace
+
+namespace text_image {
+
+// The drawing goes through a colour band of kBandRows rows: cairo draws text on colour surfaces
+// much faster than on alpha-only ones, and the band keeps the memory to the gray bitmap.
+std::vector<unsigned char> DrawGrayLines(const std::vector<std::string>& aLines,
+                                         TextImageGeometry& aGeometry) {
   SharedFonts& fonts = Fonts();
   std::lock_guard lock(fonts.mutex);
   struct Line {
     GObjectPtr<PangoLayout> layout;
     PangoRectangle ink;
   };
-  const auto tooLarge = [](std::int64_t aWidth, std::int64_t aHeight) {
-    return Exception("The receipt image would be too large (" + std::to_string(aWidth) + " x " +
-                     std::to_string(aHeight) + " pixels)");
-  };
-  const std::int64_t height =
-      std::int64_t{fonts.lineHeight} * (static_cast<std::int64_t>(aLines.size()) + kLinesAround);
-  if (height > kMaxHeight) throw tooLarge(kMargin * 2, height);
+  ImageGeometry(fonts.lineHeight, aLines.size(), 0);
 
   std::vector<Line> lines;
   lines.reserve(aLines.size());
@@ -189,9 +181,7 @@ std::vector<unsigned char> DrawLines(const std::vector<std::string>& aLines,
     pango_layout_get_pixel_extents(line.layout.get(), &line.ink, &logical);
     widest = std::max(widest, logical.width);
   }
-  const std::int64_t width = std::int64_t{widest} + 2 * kMargin;
-  if (width > kMaxWidth) throw tooLarge(width, height);
-  aGeometry = {fonts.lineHeight, static_cast<int>(width), static_cast<int>(height)};
+  aGeometry = ImageGeometry(fonts.lineHeight, aLines.size(), widest);
   const auto columns = static_cast<std::size_t>(aGeometry.width);
   std::vector<unsigned char> gray(columns * static_cast<std::size_t>(aGeometry.height));
 
@@ -212,7 +202,7 @@ std::vector<unsigned char> DrawLines(const std::vector<std::string>& aLines,
     cairo_set_source_rgb(cairo.get(), 0, 0, 0);
     cairo_translate(cairo.get(), 0, -top);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      const int y = fonts.lineHeight * (static_cast<int>(i) + kLinesAbove);
+      const int y = LineTop(i, fonts.lineHeight);
       const PangoRectangle& ink = lines[i].ink;
       if (y + ink.y + ink.height <= top || y + ink.y >= top + rows) continue;
       cairo_move_to(cairo.get(), kMargin, y);
@@ -232,7 +222,7 @@ std::vector<unsigned char> DrawLines(const std::vector<std::string>& aLines,
   return gray;
 }
 
-}  // namespace
+}  // namespace text_image
 
 TextSize MeasureTextLine(std::string_view aText) {
   SharedFonts& fonts = Fonts();
@@ -240,23 +230,23 @@ TextSize MeasureTextLine(std::string_view aText) {
   return fonts.Measure(aText);
 }
 
-std::vector<unsigned char> RenderTextLinesJpeg(const std::vector<std::string>& aLines,
-                                               TextImageGeometry* aGeometry) {
-  TextImageGeometry geometry;
-  const std::vector<unsigned char> pixels = DrawLines(aLines, geometry);
+namespace text_image {
 
+std::vector<unsigned char> EncodeGrayJpeg(const std::vector<unsigned char>& aPixels, int aWidth,
+                                          int aHeight) {
   std::unique_ptr<void, TjDestroy> encoder(tjInitCompress());
   if (!encoder) throw Exception(std::string("JPEG encoder: ") + tjGetErrorStr2(nullptr));
   unsigned char* jpeg = nullptr;
   unsigned long size = 0;
-  const int status = tjCompress2(encoder.get(), pixels.data(), geometry.width, 0, geometry.height,
-                                 TJPF_GRAY, &jpeg, &size, TJSAMP_GRAY, kJpegQuality, 0);
+  const int status = tjCompress2(encoder.get(), aPixels.data(), aWidth, 0, aHeight, TJPF_GRAY,
+                                 &jpeg, &size, TJSAMP_GRAY, kJpegQuality, 0);
   std::unique_ptr<unsigned char, TjFree> owner(jpeg);
   if (status != 0) {
     throw Exception(std::string("JPEG encoder: ") + tjGetErrorStr2(encoder.get()));
   }
-  if (aGeometry) *aGeometry = geometry;
   return {jpeg, jpeg + size};
 }
+
+}  // namespace text_image
 
 }  // namespace zqrp::platform
