@@ -8,6 +8,7 @@
 #include "base/DateTime.h"
 #include "base/Exception.h"
 #include "base/TextFunctions.h"
+#include "platform/ProcessEnd.h"
 #include "platform/Settings.h"
 
 namespace zqrp {
@@ -35,6 +36,16 @@ tZQ_LogThread::tZQ_LogThread(tZQ_LogWriter& aWriter)
     : fWriter(aWriter), fThread([this] { Execute(); }) {}
 
 tZQ_LogThread::~tZQ_LogThread() {
+  if (platform::ProcessIsEnding()) {
+    // The system has stopped the thread already: the lines it left are written here, unless it
+    // was stopped holding the queue.
+    if (fThread.joinable()) fThread.detach();
+    const std::unique_lock lock(fMutex, std::try_to_lock);
+    if (!lock.owns_lock()) return;
+    for (const tZQ_LogEntry& entry : fQueue) fWriter.WriteLine(entry.fFileName, entry.fLine);
+    fQueue.clear();
+    return;
+  }
   Terminate();
   if (fThread.joinable()) fThread.join();
 }

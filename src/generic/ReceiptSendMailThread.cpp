@@ -10,6 +10,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/HttpClient.h"
 #include "platform/NamedLock.h"
+#include "platform/ProcessEnd.h"
 #include "receipt/Receipt.h"
 
 namespace zqrp {
@@ -108,6 +109,12 @@ void kReceiptSendMailThread::Wake() {
 }
 
 void kReceiptSendMailThread::Terminate() {
+  if (platform::ProcessIsEnding()) {
+    // The system has stopped the thread already; what it left in the queue is sent by the next
+    // sender.
+    if (fThread.joinable()) fThread.detach();
+    return;
+  }
   std::unique_lock lock(fMutex);
   fTerminated = true;
   fWakeUp.notify_all();
