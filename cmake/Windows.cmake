@@ -19,16 +19,20 @@ add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WIN
 file(GLOB_RECURSE ZQRP_WINDOWS_CORE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
 list(FILTER ZQRP_WINDOWS_CORE_SOURCES EXCLUDE REGEX
      "/src/api/Abi[A-Za-z]*Exports\\.cpp$|/src/api/LibraryMain\\.cpp$|/src/platform/[A-Za-z]+Posix\\.cpp$")
-# Drawing is still being ported to GDI.
-list(FILTER ZQRP_WINDOWS_CORE_SOURCES EXCLUDE REGEX
-     "/src/platform/(Canvas|Bitmap|TextImage)[A-Za-z]*\\.cpp$")
+# The built-in resources, and the font the PDF copies embed (Windows has no Liberation Mono:
+# the library carries it, so that the PDF is the one the Linux library writes).
 set(ZQRP_RESOURCE_CPP ${CMAKE_BINARY_DIR}/generated/EmbeddedResources.cpp)
+set(ZQRP_PDF_FONT /usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf)
 file(GLOB ZQRP_RESOURCE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*)
 add_custom_command(
   OUTPUT ${ZQRP_RESOURCE_CPP}
-  COMMAND ${CMAKE_COMMAND} -DOUT=${ZQRP_RESOURCE_CPP} -DRESOURCE_DIR=${CMAKE_SOURCE_DIR}/resources
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/resources
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/resources
+          ${CMAKE_BINARY_DIR}/resources
+  COMMAND ${CMAKE_COMMAND} -E copy ${ZQRP_PDF_FONT} ${CMAKE_BINARY_DIR}/resources/
+  COMMAND ${CMAKE_COMMAND} -DOUT=${ZQRP_RESOURCE_CPP} -DRESOURCE_DIR=${CMAKE_BINARY_DIR}/resources
           -P ${CMAKE_SOURCE_DIR}/cmake/EmbedResources.cmake
-  DEPENDS ${ZQRP_RESOURCE_FILES} ${CMAKE_SOURCE_DIR}/cmake/EmbedResources.cmake
+  DEPENDS ${ZQRP_RESOURCE_FILES} ${ZQRP_PDF_FONT} ${CMAKE_SOURCE_DIR}/cmake/EmbedResources.cmake
   COMMENT "Embedding resources")
 list(APPEND ZQRP_WINDOWS_CORE_SOURCES ${ZQRP_RESOURCE_CPP})
 add_library(zqrp_core STATIC ${ZQRP_WINDOWS_CORE_SOURCES})
@@ -42,8 +46,7 @@ target_link_libraries(zqrp_core PUBLIC ${P}/libpugixml.a ${P}/libcurl.a ${P}/lib
 
 # The DLL a POS application loads: exactly the exports of the module-definition file, at its
 # ordinals, with undecorated names (--kill-at drops the @N of the standard calling convention).
-# Built on request only until drawing is ported (the link needs it).
-add_library(ZQRP_GENERIC_10 SHARED EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/src/api/AbiExports.cpp
+add_library(ZQRP_GENERIC_10 SHARED ${CMAKE_SOURCE_DIR}/src/api/AbiExports.cpp
             ${CMAKE_SOURCE_DIR}/src/api/LibraryMain.cpp ${CMAKE_SOURCE_DIR}/src/api/ZQRP_GENERIC_10.def)
 set_target_properties(ZQRP_GENERIC_10 PROPERTIES PREFIX "" OUTPUT_NAME "ZQRP_GENERIC_10"
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
@@ -78,18 +81,56 @@ if(ZQRP_BUILD_TESTS)
                              ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(zqrp_unit_tests PRIVATE zqrp_core ${ZQRP_WINDOWS_PREFIX}/lib/libgtest_main.a
                         ${ZQRP_WINDOWS_PREFIX}/lib/libgtest.a)
-  # Wine runs the tests headless, in a prefix of this build folder made at the first run. The
-  # 32-bit tests need Wine's 32-bit part (wine32 of the i386 architecture): without it they are
-  # built, not run.
+  # The tests through the DLL, loaded with LoadLibraryW as a Windows POS application loads it,
+  # with the expected values of the Linux build.
+  set(ZQRP_WINDOWS_ABI_TESTS
+      tests/abi/Exports_test.cpp
+      tests/abi/GenericDriver_test.cpp
+      tests/abi/Library.cpp
+      tests/abi/Toshiba_test.cpp
+      tests/support/TestMain.cpp)
+  list(TRANSFORM ZQRP_WINDOWS_ABI_TESTS PREPEND ${CMAKE_SOURCE_DIR}/)
+  add_executable(zqrp_abi_tests ${ZQRP_WINDOWS_ABI_TESTS})
+  add_dependencies(zqrp_abi_tests ZQRP_GENERIC_10)
+  target_include_directories(zqrp_abi_tests PRIVATE ${ZQRP_WINDOWS_PREFIX}/include
+                             ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/tests
+                             ${CMAKE_SOURCE_DIR}/tests/support)
+  target_compile_definitions(zqrp_abi_tests PRIVATE
+    ZQRP_LIBRARY_PATH="$<TARGET_FILE:ZQRP_GENERIC_10>" ZQRP_TEST_LIBRARY_PATH="ZQRP_TEST_10.dll"
+    ZQRP_PLUGIN_DIR="${CMAKE_BINARY_DIR}/plugins" ZQRP_TEST_HOME="${CMAKE_BINARY_DIR}/testhome"
+    ZQRP_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_link_libraries(zqrp_abi_tests PRIVATE ${ZQRP_WINDOWS_PREFIX}/lib/libgtest.a oleaut32
+                        ws2_32)
+
+  # Wine runs the tests headless, in a prefix of this build folder made at the first run (with
+  # the regional settings and font names of the Linux tests). The 32-bit tests need Wine's
+  # 32-bit part (wine32 of the i386 architecture): without it they are built, not run.
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
     find_program(ZQRP_WINE NAMES wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+    set(ZQRP_WINE_ARCH win64)
   else()
     find_program(ZQRP_WINE NAMES wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+    set(ZQRP_WINE_ARCH win32)
   endif()
+  set(ZQRP_WINE_ENVIRONMENT
+      "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEARCH=${ZQRP_WINE_ARCH};WINEDEBUG=-all")
+  add_test(NAME windows.DllTables COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/DllTables.sh
+           ${CMAKE_OBJDUMP} $<TARGET_FILE:ZQRP_GENERIC_10>)
   if(ZQRP_WINE)
+    add_test(NAME windows.WinePrefix COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-prefix.sh
+             ${ZQRP_WINE} ${CMAKE_BINARY_DIR}/wineprefix)
     add_test(NAME windows.UnitTests COMMAND ${ZQRP_WINE} $<TARGET_FILE:zqrp_unit_tests>)
-    set_tests_properties(windows.UnitTests PROPERTIES ENVIRONMENT
-      "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all")
+    add_test(NAME windows.AbiTests COMMAND ${ZQRP_WINE} $<TARGET_FILE:zqrp_abi_tests>
+             --gtest_filter=-Greek*)
+    # The same tests with the Greek system code page, in their own process.
+    add_test(NAME windows.AbiGreekCodePage COMMAND ${ZQRP_WINE} $<TARGET_FILE:zqrp_abi_tests>
+             --gtest_filter=Greek*)
+    set_tests_properties(windows.WinePrefix PROPERTIES FIXTURES_SETUP WinePrefix
+                         ENVIRONMENT "${ZQRP_WINE_ENVIRONMENT}")
+    set_tests_properties(windows.UnitTests windows.AbiTests PROPERTIES FIXTURES_REQUIRED WinePrefix
+                         ENVIRONMENT "${ZQRP_WINE_ENVIRONMENT}")
+    set_tests_properties(windows.AbiGreekCodePage PROPERTIES FIXTURES_REQUIRED WinePrefix
+                         ENVIRONMENT "${ZQRP_WINE_ENVIRONMENT};ZQRP_ANSI_CODEPAGE=1253")
   else()
     message(STATUS "No 32-bit Wine: the tests are built, not run")
   endif()

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs: what building and running the library and the
 # zqrp command need; with --tests also what the tests, benchmarks, fuzzing and packaging need;
-# with --windows the mingw-w64 cross compilers, Wine and the source-package entries of the
-# archive (for scripts/windows-deps.sh). Needs root (or sudo). Idempotent: when everything is present it
+# with --windows the mingw-w64 cross compilers, Wine (64-bit, and 32-bit from the i386
+# architecture) and the source-package entries of the archive (for scripts/windows-deps.sh). Needs root (or sudo). Idempotent: when everything is present it
 # only checks and returns.
 #   scripts/setup.sh [--tests] [--windows]
 set -euo pipefail
@@ -19,7 +19,7 @@ for option in "$@"; do
     --windows)
       windows=1
       packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
-        dpkg-dev wine64)
+        dpkg-dev wine64 wine32:i386)
       ;;
     *)
       echo "usage: scripts/setup.sh [--tests] [--windows]" >&2
@@ -35,6 +35,12 @@ if [ "$windows" = 1 ] && ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sourc
   echo "Adding the source packages of the archive (/etc/apt/sources.list.d/zqrp-src.sources)"
   sed -n 's/^Types: deb$/Types: deb-src/; /^Types:/,/^$/p' /etc/apt/sources.list.d/debian.sources |
     $SUDO tee /etc/apt/sources.list.d/zqrp-src.sources > /dev/null
+  $SUDO apt-get update
+fi
+# 32-bit Wine runs the 32-bit DLL's tests: it comes from the i386 architecture.
+if [ "$windows" = 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "Adding the i386 architecture (for 32-bit Wine)"
+  $SUDO dpkg --add-architecture i386
   $SUDO apt-get update
 fi
 missing=()

@@ -251,24 +251,23 @@ TEST(Exports, HugeRequestIsHandled) {
 TEST(Exports, VersionAlwaysSucceeds) {
   Library& library = Library::Instance();
   auto version = library.Get<RequestExport>("VERSION");
-  auto sysAllocString = library.Get<decltype(&SysAllocString)>("SysAllocString");
-  auto sysFreeString = library.Get<decltype(&SysFreeString)>("SysFreeString");
-  auto sysStringLen = library.Get<decltype(&SysStringLen)>("SysStringLen");
   for (const char16_t* name : {u"X", u"", u"ZQRP_GENERIC_10"}) {
-    BSTR request = sysAllocString(name);
+    BSTR request = library.NewBstr(name);
     BSTR output = nullptr;
     BSTR error = nullptr;
     EXPECT_EQ(version(request, &output, &error), 0);
     ASSERT_NE(error, nullptr);
-    EXPECT_EQ(sysStringLen(error), 0u);
-    sysFreeString(output);
-    sysFreeString(error);
-    sysFreeString(request);
+    EXPECT_EQ(library.BstrLength(error), 0u);
+    library.FreeBstr(output);
+    library.FreeBstr(error);
+    library.FreeBstr(request);
   }
   // A null name and null output pointers are accepted too.
   EXPECT_EQ(version(nullptr, nullptr, nullptr), 0);
 }
 
+#ifndef _WIN32
+// The Linux library's own BSTR helpers (Windows programs use OleAut32's).
 TEST(Exports, BstrHelpersFollowTheOleLayout) {
   Library& library = Library::Instance();
   auto sysAllocString = library.Get<decltype(&SysAllocString)>("SysAllocString");
@@ -302,6 +301,7 @@ TEST(Exports, BstrHelpersFollowTheOleLayout) {
   EXPECT_EQ(sysStringLen(reinterpret_cast<BSTR>(block + 4)), 1u);
   sysFreeString(reinterpret_cast<BSTR>(block + 4));
 }
+#endif
 
 TEST(Exports, Utf8CallRunsTheSameFrame) {
   Library& library = Library::Instance();
@@ -336,6 +336,37 @@ TEST(Exports, Utf8CallRunsTheSameFrame) {
   release(error);
 }
 
+#ifdef _WIN32
+// Windows programs may link the exports by ordinal: each ordinal is its export, and a call
+// through it runs the same frame.
+TEST(Exports, OrdinalsNameTheExports) {
+  const char* names[] = {"PRINTFR",      "PRINTXR",     "PRINTZR",     "PRINTNFR",
+                         "DISPLAY",      "OPENDR",      "GETSTATUS",   "SETDATETIME",
+                         "OPEN",         "CLOSE",       "GETDRSTATUS", "SET",
+                         "EJREPORT",     "GETVATTABLE", "SETVATTABLE", "GETDEPTTABLE",
+                         "SETDEPTTABLE", "PAY",         "REPRINTFR",   "GETLOTTERYRCPTSTATUS",
+                         "GETEJFILES",   "VERSION"};
+  const HMODULE module = GetModuleHandleW(L"ZQRP_GENERIC_10.dll");
+  Library& library = Library::Instance();
+  ASSERT_NE(module, nullptr);
+  for (int ordinal = 3; ordinal <= 24; ++ordinal) {
+    const char* name = names[ordinal - 3];
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(module, MAKEINTRESOURCEA(ordinal))),
+              library.Get<void*>(name))
+        << name << " @" << ordinal;
+  }
+  auto getStatus = reinterpret_cast<RequestExport>(
+      reinterpret_cast<void*>(GetProcAddress(module, MAKEINTRESOURCEA(9))));
+  BSTR request = library.NewBstr(u"<r/>");
+  BSTR output = nullptr;
+  BSTR error = nullptr;
+  EXPECT_EQ(getStatus(request, &output, &error), -1);
+  EXPECT_EQ(Narrow(library.Text(error)), kNotOpened);
+  library.FreeBstr(output);
+  library.FreeBstr(error);
+  library.FreeBstr(request);
+}
+#else
 TEST(Exports, LibraryExportsExactlyItsInterface) {
   const std::string command = "nm -D --defined-only '" + Library::Instance().Path() + "'";
   FILE* pipe = popen(command.c_str(), "r");
@@ -380,6 +411,7 @@ TEST(Exports, LibraryExportsExactlyItsInterface) {
                                           "ZQRP_Free"};
   EXPECT_EQ(symbols, expected);
 }
+#endif
 
 TEST(Exports, LoadCreatesTheLogFolderUnderHome) {
   Library::Instance();

@@ -159,18 +159,15 @@ TEST(GenericDriverThroughLibrary, ConstructionFailuresAreReported) {
 TEST(GenericDriverThroughLibrary, VersionNamesTheRelease) {
   Library& library = Library::Instance();
   auto exportVersion = library.Get<RequestExport>("VERSION");
-  auto sysAllocString = library.Get<decltype(&SysAllocString)>("SysAllocString");
-  auto sysFreeString = library.Get<decltype(&SysFreeString)>("SysFreeString");
-  auto sysStringLen = library.Get<decltype(&SysStringLen)>("SysStringLen");
-  BSTR name = sysAllocString(u"ZQRP_GENERIC_10");
+  BSTR name = library.NewBstr(u"ZQRP_GENERIC_10");
   BSTR output = nullptr;
   BSTR error = nullptr;
   EXPECT_EQ(exportVersion(name, &output, &error), 0);
-  const std::string text = Narrow(std::u16string(output, sysStringLen(output)));
+  const std::string text = Narrow(library.Text(output));
   EXPECT_EQ(text, ExpectedVersionText());
-  sysFreeString(output);
-  sysFreeString(error);
-  sysFreeString(name);
+  library.FreeBstr(output);
+  library.FreeBstr(error);
+  library.FreeBstr(name);
 
   // The transport writes the same text into the device log when it connects.
   RecordingPrinter printer;

@@ -1,7 +1,15 @@
 #pragma once
 
-// Loads the built library with dlopen, as a POS application does, and calls its exports.
+// Loads the built library as a POS application does (dlopen, or LoadLibraryW on Windows) and
+// calls its exports with the BSTRs of the system (the library's own helpers on Linux, OleAut32 on
+// Windows).
+#ifdef _WIN32
+#include <windows.h>
+// after windows.h
+#include <oleauto.h>
+#else
 #include <dlfcn.h>
+#endif
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,13 +17,15 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "PortableEnvironment.h"
 #include "ZQRP_GENERIC_10.h"
 
 namespace zqrp_abi {
 
-using RequestExport = int16_t (*)(BSTR, BSTR*, BSTR*);
+using RequestExport = int16_t(ZQRP_CALL*)(BSTR, BSTR*, BSTR*);
 
 struct Outcome {
   int status = 0;
@@ -38,39 +48,82 @@ class Library {
 
   template <typename Fn>
   Fn Get(const char* aName) {
+#ifdef _WIN32
+    auto* symbol = reinterpret_cast<void*>(GetProcAddress(fHandle, aName));
+#else
     void* symbol = dlsym(fHandle, aName);
+#endif
     EXPECT_NE(symbol, nullptr) << aName;
     return reinterpret_cast<Fn>(symbol);
   }
 
-  // Calls a request export with a request built by the library's own BSTR helpers.
+  // The system's BSTRs: a null text gives a null BSTR.
+  BSTR NewBstr(const char16_t* aText) {
+    return aText ? NewBstr(std::u16string_view(aText)) : nullptr;
+  }
+  BSTR NewBstr(std::u16string_view aText) {
+#ifdef _WIN32
+    return SysAllocStringLen(reinterpret_cast<const wchar_t*>(aText.data()),
+                             static_cast<UINT>(aText.size()));
+#else
+    return Get<decltype(&SysAllocStringLen)>("SysAllocStringLen")(
+        aText.data(), static_cast<uint32_t>(aText.size()));
+#endif
+  }
+  void FreeBstr(BSTR aText) {
+#ifdef _WIN32
+    SysFreeString(aText);
+#else
+    Get<decltype(&SysFreeString)>("SysFreeString")(aText);
+#endif
+  }
+  uint32_t BstrLength(BSTR aText) {
+#ifdef _WIN32
+    return SysStringLen(aText);
+#else
+    return Get<decltype(&SysStringLen)>("SysStringLen")(aText);
+#endif
+  }
+  std::u16string Text(BSTR aText) {
+    return aText ? std::u16string(reinterpret_cast<const char16_t*>(aText), BstrLength(aText))
+                 : std::u16string();
+  }
+
+  // Calls a request export with a request in a BSTR of the system.
   Outcome CallWide(const char* aExport, const std::u16string& aXml, bool aNullRequest = false) {
-    auto sysAllocStringLen = Get<decltype(&SysAllocStringLen)>("SysAllocStringLen");
-    auto sysFreeString = Get<decltype(&SysFreeString)>("SysFreeString");
-    auto sysStringLen = Get<decltype(&SysStringLen)>("SysStringLen");
-    BSTR request =
-        aNullRequest ? nullptr : sysAllocStringLen(aXml.data(), static_cast<uint32_t>(aXml.size()));
+    BSTR request = aNullRequest ? nullptr : NewBstr(std::u16string_view(aXml));
     BSTR output = reinterpret_cast<BSTR>(0x1);  // the library must overwrite both
     BSTR error = reinterpret_cast<BSTR>(0x1);
     Outcome outcome;
     outcome.status = Get<RequestExport>(aExport)(request, &output, &error);
-    if (output) outcome.output.assign(output, sysStringLen(output));
-    if (error) outcome.error.assign(error, sysStringLen(error));
-    sysFreeString(output);
-    sysFreeString(error);
-    sysFreeString(request);
+    outcome.output = Text(output);
+    outcome.error = Text(error);
+    FreeBstr(output);
+    FreeBstr(error);
+    FreeBstr(request);
     return outcome;
   }
 
-  const std::string& Path() const { return fPath; }
+  const std::string& Path() const {
+    return fPath;
+  }
 
  private:
   explicit Library(const char* aPath) : fPath(aPath) {
+#ifdef _WIN32
+    fHandle = LoadLibraryW(std::filesystem::u8path(fPath).wstring().c_str());
+    if (!fHandle) ADD_FAILURE() << "LoadLibraryW failed: " << GetLastError();
+#else
     fHandle = dlopen(fPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!fHandle) ADD_FAILURE() << dlerror();
+#endif
   }
   std::string fPath;
+#ifdef _WIN32
+  HMODULE fHandle = nullptr;
+#else
   void* fHandle = nullptr;
+#endif
 };
 
 // UTF-8 and UTF-16 for tests (BMP text and surrogate pairs).

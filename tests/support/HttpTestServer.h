@@ -100,7 +100,7 @@ class HttpTestServer {
   ~HttpTestServer() {
     fStop = true;
     fThread.join();
-    close(fListener);
+    CloseTestSocket(fListener);
   }
   HttpTestServer(const HttpTestServer&) = delete;
   HttpTestServer& operator=(const HttpTestServer&) = delete;
@@ -276,7 +276,7 @@ class HttpTestServer {
   }
 
   Handler fHandler;
-  int fListener = -1;
+  TestSocket fListener = kNoTestSocket;
   int fPort = 0;
   std::atomic<bool> fStop{false};
   std::atomic<int> fConnections{0};

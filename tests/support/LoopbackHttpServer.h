@@ -25,7 +25,7 @@ class LoopbackHttpServer {
   ~LoopbackHttpServer() {
     fStop = true;
     fThread.join();
-    close(fListener);
+    CloseTestSocket(fListener);
   }
   LoopbackHttpServer(const LoopbackHttpServer&) = delete;
   LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
@@ -76,7 +76,7 @@ class LoopbackHttpServer {
 
   int fStatus;
   std::string fReason, fBody;
-  int fListener = -1;
+  TestSocket fListener = kNoTestSocket;
   int fPort = 0;
   std::atomic<bool> fStop{false};
   mutable std::mutex fMutex;

@@ -2,10 +2,6 @@
 
 // A printer on a loopback TCP port for tests: it accepts connections one after the other and
 // records every byte it receives until it is stopped.
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -26,7 +22,7 @@ class RecordingPrinter {
   ~RecordingPrinter() {
     fStop = true;
     fThread.join();
-    close(fListener);
+    CloseTestSocket(fListener);
   }
   RecordingPrinter(const RecordingPrinter&) = delete;
   RecordingPrinter& operator=(const RecordingPrinter&) = delete;
@@ -65,24 +61,24 @@ class RecordingPrinter {
 
  private:
   void Run() {
-    int client = -1;
+    TestSocket client = kNoTestSocket;
     while (!fStop) {
-      pollfd fds[2] = {{fListener, POLLIN, 0}, {client, POLLIN, 0}};
-      if (poll(fds, client >= 0 ? 2 : 1, 20) <= 0) continue;
+      TestPollFd fds[2] = {{fListener, POLLIN, 0}, {client, POLLIN, 0}};
+      if (PollTestSockets(fds, client != kNoTestSocket ? 2 : 1, 20) <= 0) continue;
       if (fds[0].revents & POLLIN) {
-        const int accepted = accept(fListener, nullptr, nullptr);
-        if (accepted >= 0) {
-          if (client >= 0) EndJob(client);
+        const TestSocket accepted = accept(fListener, nullptr, nullptr);
+        if (accepted != kNoTestSocket) {
+          if (client != kNoTestSocket) EndJob(client);
           client = accepted;
           ++fConnections;
         }
       }
-      if (client >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+      if (client != kNoTestSocket && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
         char buffer[4096];
-        const ssize_t n = recv(client, buffer, sizeof buffer, 0);
+        const auto n = recv(client, buffer, sizeof buffer, 0);
         if (n <= 0) {
           EndJob(client);
-          client = -1;
+          client = kNoTestSocket;
         } else {
           std::lock_guard lock(fMutex);
           fReceived.append(buffer, static_cast<std::size_t>(n));
@@ -90,17 +86,17 @@ class RecordingPrinter {
         }
       }
     }
-    if (client >= 0) close(client);
+    if (client != kNoTestSocket) CloseTestSocket(client);
   }
 
-  void EndJob(int aClient) {
-    close(aClient);
+  void EndJob(TestSocket aClient) {
+    CloseTestSocket(aClient);
     std::lock_guard lock(fMutex);
     fJobs.push_back(std::move(fCurrent));
     fCurrent.clear();
   }
 
-  int fListener = -1;
+  TestSocket fListener = kNoTestSocket;
   int fPort = 0;
   std::atomic<bool> fStop{false};
   std::atomic<int> fConnections{0};

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "PortableEnvironment.h"
+
 extern "C" const char* __lsan_default_suppressions() {
   // fontconfig keeps its configuration through offsets LeakSanitizer cannot follow; the memory
   // is in use until the process ends (a library must not call FcFini in its host).
