@@ -85,18 +85,47 @@ if(ZQRP_BUILD_TESTS)
   # with the expected values of the Linux build.
   set(ZQRP_WINDOWS_ABI_TESTS
       tests/abi/Exports_test.cpp
+      tests/abi/FiscalFlows_test.cpp
+      tests/abi/FiscalReceipt_test.cpp
       tests/abi/GenericDriver_test.cpp
       tests/abi/Library.cpp
       tests/abi/Toshiba_test.cpp
       tests/support/TestMain.cpp)
   list(TRANSFORM ZQRP_WINDOWS_ABI_TESTS PREPEND ${CMAKE_SOURCE_DIR}/)
+  # The stand-in plug-ins (RT server, fiscal processor) as DLLs with undecorated __stdcall entry
+  # points.
+  function(zqrp_windows_standin NAME SOURCE)
+    add_library(${NAME} MODULE ${CMAKE_SOURCE_DIR}/tests/plugins/${SOURCE})
+    set_target_properties(${NAME} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY
+                          ${CMAKE_BINARY_DIR}/plugins)
+    target_include_directories(${NAME} PRIVATE ${CMAKE_SOURCE_DIR}/include
+                               ${CMAKE_SOURCE_DIR}/tests/support ${ZQRP_WINDOWS_PREFIX}/include)
+    target_link_libraries(${NAME} PRIVATE ${ZQRP_WINDOWS_PREFIX}/lib/libpugixml.a oleaut32)
+    target_link_options(${NAME} PRIVATE -Wl,--kill-at)
+    target_compile_definitions(${NAME} PRIVATE ${ARGN})
+  endfunction()
+  zqrp_windows_standin(StandInRT StandInRTServer.cpp)
+  zqrp_windows_standin(StandInRTNoX StandInRTServer.cpp STANDIN_WITHOUT_XREPORT)
+  zqrp_windows_standin(StandInProcessor StandInProcessor.cpp)
+  zqrp_windows_standin(StandInProcessorMinimal StandInProcessor.cpp STANDIN_MINIMAL)
+  # The same DLL with the recording test driver "ZQRP_TEST_DRIVER" registered at load.
+  add_library(ZQRP_TEST_10 SHARED ${CMAKE_SOURCE_DIR}/src/api/AbiExports.cpp
+              ${CMAKE_SOURCE_DIR}/src/api/LibraryMain.cpp
+              ${CMAKE_SOURCE_DIR}/tests/support/RecordingDevice.cpp
+              ${CMAKE_SOURCE_DIR}/tests/support/TestDriverLibrary.cpp)
+  set_target_properties(ZQRP_TEST_10 PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY
+                        ${CMAKE_BINARY_DIR})
+  target_include_directories(ZQRP_TEST_10 PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+  target_link_libraries(ZQRP_TEST_10 PRIVATE zqrp_core)
+  target_link_options(ZQRP_TEST_10 PRIVATE -Wl,--kill-at)
   add_executable(zqrp_abi_tests ${ZQRP_WINDOWS_ABI_TESTS})
-  add_dependencies(zqrp_abi_tests ZQRP_GENERIC_10)
+  add_dependencies(zqrp_abi_tests ZQRP_GENERIC_10 ZQRP_TEST_10 StandInRT StandInRTNoX StandInProcessor
+                   StandInProcessorMinimal)
   target_include_directories(zqrp_abi_tests PRIVATE ${ZQRP_WINDOWS_PREFIX}/include
                              ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/tests
                              ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(zqrp_abi_tests PRIVATE
-    ZQRP_LIBRARY_PATH="$<TARGET_FILE:ZQRP_GENERIC_10>" ZQRP_TEST_LIBRARY_PATH="ZQRP_TEST_10.dll"
+    ZQRP_LIBRARY_PATH="$<TARGET_FILE:ZQRP_GENERIC_10>" ZQRP_TEST_LIBRARY_PATH="$<TARGET_FILE:ZQRP_TEST_10>"
     ZQRP_PLUGIN_DIR="${CMAKE_BINARY_DIR}/plugins" ZQRP_TEST_HOME="${CMAKE_BINARY_DIR}/testhome"
     ZQRP_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_link_libraries(zqrp_abi_tests PRIVATE ${ZQRP_WINDOWS_PREFIX}/lib/libgtest.a oleaut32

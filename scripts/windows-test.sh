@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows build: installs the cross compilers and Wine, builds the third-party libraries
-# (cached), builds what is ported so far for 32-bit and 64-bit Windows and runs its tests under
-# Wine (64-bit; the 32-bit build is compiled and linked).
+# (cached), builds ZQRP_GENERIC_10.dll for 32-bit and 64-bit Windows and runs its tests under
+# Wine (32-bit and 64-bit).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --windows
@@ -12,5 +12,6 @@ for arch in win32 win64; do
     -DZQRP_WINDOWS_PREFIX="$PWD/build/windeps/$arch/prefix" > /dev/null
   cmake --build "build/$arch" -j2
 done
-cd build/win64
-ctest --output-on-failure
+for arch in win32 win64; do
+  (cd "build/$arch" && ctest --output-on-failure)
+done

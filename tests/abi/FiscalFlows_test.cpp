@@ -65,7 +65,8 @@ class FiscalFlows : public ::testing::Test {
            "</RTServerPassword><RTServerTillSerial>99MEY012345</RTServerTillSerial>";
   }
   static std::string Processor(const char* aLibrary = "StandInProcessor") {
-    return std::string("<Processor>") + ZQRP_PLUGIN_DIR + "/" + aLibrary + ".so</Processor>";
+    return std::string("<Processor>") + ZQRP_PLUGIN_DIR + "/" + aLibrary + kPluginSuffix +
+           "</Processor>";
   }
   static std::string Request(int aHandle, const std::string& aBody = "",
                              const std::string& aParameters = "") {
@@ -342,8 +343,13 @@ TEST_F(FiscalFlows, ProcessorFailuresAndMissingEntryPoints) {
          "</Address><Port>9</Port></Connection><Parameters><Processor>" +
              (fFolder / "none.so").string() + "</Processor></Parameters></r>");
   const std::string none = (fFolder / "none.so").string();
+  // The loader's own reason: the system's text on Linux, its code on Windows.
+#ifdef _WIN32
+  EXPECT_EQ(missing.error, "Unable to load library " + none + ". Error code: [126]");
+#else
   EXPECT_EQ(missing.error, "Unable to load library " + none + ". Error code: [" + none +
                                ": cannot open shared object file: No such file or directory]");
+#endif
 }
 
 TEST_F(FiscalFlows, ReceiptTextAndImageOnRequest) {

@@ -25,6 +25,13 @@
 
 namespace zqrp_abi {
 
+// The file name ending of the plug-in libraries the tests build.
+#ifdef _WIN32
+inline constexpr const char* kPluginSuffix = ".dll";
+#else
+inline constexpr const char* kPluginSuffix = ".so";
+#endif
+
 using RequestExport = int16_t(ZQRP_CALL*)(BSTR, BSTR*, BSTR*);
 
 struct Outcome {

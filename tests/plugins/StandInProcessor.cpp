@@ -36,7 +36,7 @@ std::string Rewrite(const std::string& aXml) {
 
 extern "C" {
 
-__attribute__((visibility("default"))) int16_t OPEN(BSTR aXmlIn, int32_t* aHandle, BSTR* aError) {
+STANDIN_EXPORT int16_t ZQRP_PLUGIN_CALL OPEN(BSTR aXmlIn, int32_t* aHandle, BSTR* aError) {
   const auto script = standin::Script("ZQRP_STANDIN_PROCESSOR");
   standin::Record(script, "OPEN " + std::to_string(standin::Narrow(aXmlIn).size()));
   *aHandle = 77;
@@ -45,31 +45,27 @@ __attribute__((visibility("default"))) int16_t OPEN(BSTR aXmlIn, int32_t* aHandl
 }
 
 #ifndef STANDIN_MINIMAL
-__attribute__((visibility("default"))) int16_t PROCESSRECEIPT(BSTR aXmlIn, BSTR* aXmlOut,
-                                                              BSTR* aError) {
+STANDIN_EXPORT int16_t ZQRP_PLUGIN_CALL PROCESSRECEIPT(BSTR aXmlIn, BSTR* aXmlOut, BSTR* aError) {
   return Answer("PROCESSRECEIPT", "receipt", aXmlIn, aXmlOut, aError,
                 Rewrite(standin::Narrow(aXmlIn)));
 }
 
-__attribute__((visibility("default"))) int16_t PROCESSXREPORT(BSTR aXmlIn, BSTR* aXmlOut,
-                                                              BSTR* aError) {
+STANDIN_EXPORT int16_t ZQRP_PLUGIN_CALL PROCESSXREPORT(BSTR aXmlIn, BSTR* aXmlOut, BSTR* aError) {
   return Answer("PROCESSXREPORT", "xreport", aXmlIn, aXmlOut, aError, kCounters);
 }
 #endif
 
-__attribute__((visibility("default"))) int16_t PROCESSREPRINTRECEIPT(BSTR aXmlIn, BSTR* aXmlOut,
-                                                                     BSTR* aError) {
+STANDIN_EXPORT int16_t ZQRP_PLUGIN_CALL PROCESSREPRINTRECEIPT(BSTR aXmlIn, BSTR* aXmlOut,
+                                                              BSTR* aError) {
   return Answer("PROCESSREPRINTRECEIPT", "reprint", aXmlIn, aXmlOut, aError,
                 Rewrite(standin::Narrow(aXmlIn)));
 }
 
-__attribute__((visibility("default"))) int16_t PROCESSZREPORT(BSTR aXmlIn, BSTR* aXmlOut,
-                                                              BSTR* aError) {
+STANDIN_EXPORT int16_t ZQRP_PLUGIN_CALL PROCESSZREPORT(BSTR aXmlIn, BSTR* aXmlOut, BSTR* aError) {
   return Answer("PROCESSZREPORT", "zreport", aXmlIn, aXmlOut, aError, kCounters);
 }
 
-__attribute__((visibility("default"))) int16_t PROCESSGETSTATUS(BSTR aXmlIn, BSTR* aXmlOut,
-                                                                BSTR* aError) {
+STANDIN_EXPORT int16_t ZQRP_PLUGIN_CALL PROCESSGETSTATUS(BSTR aXmlIn, BSTR* aXmlOut, BSTR* aError) {
   return Answer("PROCESSGETSTATUS", "status", aXmlIn, aXmlOut, aError,
                 "<Status><DayOpened>true</DayOpened><FiscalMode>PROCESSOR</FiscalMode>"
                 "<SerialNumber>PSN1</SerialNumber></Status>");

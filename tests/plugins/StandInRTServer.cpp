@@ -37,9 +37,9 @@ std::string CheckReceipt(const std::string& aXml) {
 
 extern "C" {
 
-__attribute__((visibility("default"))) int16_t OPENTILL(BSTR aBaseAddress, int32_t aPort,
-                                                        BSTR aUserName, BSTR aPassword,
-                                                        BSTR aTillId, BSTR* aErrorMessage) {
+STANDIN_EXPORT int16_t ZQRP_PLUGIN_CALL OPENTILL(BSTR aBaseAddress, int32_t aPort, BSTR aUserName,
+                                                 BSTR aPassword, BSTR aTillId,
+                                                 BSTR* aErrorMessage) {
   const auto script = standin::Script("ZQRP_STANDIN_RT");
   standin::Record(script, "OPENTILL " + standin::Narrow(aBaseAddress) + " " +
                               std::to_string(aPort) + " " + standin::Narrow(aUserName) + " " +
@@ -48,8 +48,8 @@ __attribute__((visibility("default"))) int16_t OPENTILL(BSTR aBaseAddress, int32
   return Get(script, "opentill") == "fail" ? 1 : 0;
 }
 
-__attribute__((visibility("default"))) int16_t SIGNRECEIPT(BSTR aXmlReceipt, BSTR* aXmlReceiptInfo,
-                                                           BSTR* aErrorMessage) {
+STANDIN_EXPORT int16_t ZQRP_PLUGIN_CALL SIGNRECEIPT(BSTR aXmlReceipt, BSTR* aXmlReceiptInfo,
+                                                    BSTR* aErrorMessage) {
   const auto script = standin::Script("ZQRP_STANDIN_RT");
   const std::string commands = CheckReceipt(standin::Narrow(aXmlReceipt));
   standin::Record(script, "SIGNRECEIPT " + commands);
@@ -97,13 +97,12 @@ static int16_t TillReport(const char* aCall, const char* aKey, BSTR* aInfo, BSTR
   return fail ? 2 : 0;
 }
 
-__attribute__((visibility("default"))) int16_t CLOSETILL(BSTR* aXmlReceiptInfo,
-                                                         BSTR* aErrorMessage) {
+STANDIN_EXPORT int16_t ZQRP_PLUGIN_CALL CLOSETILL(BSTR* aXmlReceiptInfo, BSTR* aErrorMessage) {
   return TillReport("CLOSETILL", "closetill", aXmlReceiptInfo, aErrorMessage);
 }
 
 #ifndef STANDIN_WITHOUT_XREPORT
-__attribute__((visibility("default"))) int16_t XREPORT(BSTR* aXReportInfo, BSTR* aErrorMessage) {
+STANDIN_EXPORT int16_t ZQRP_PLUGIN_CALL XREPORT(BSTR* aXReportInfo, BSTR* aErrorMessage) {
   return TillReport("XREPORT", "xreport", aXReportInfo, aErrorMessage);
 }
 #endif

@@ -7,19 +7,34 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 #include "Utf16Text.h"
 #include "ZQRP_PLUGINS.h"
 
+// An entry point of a stand-in: exported (undecorated on Windows, where the link drops the @N
+// of the standard calling convention).
+#ifdef _WIN32
+#define STANDIN_EXPORT __declspec(dllexport)
+#else
+#define STANDIN_EXPORT __attribute__((visibility("default")))
+#endif
+
 namespace standin {
 
+// The BSTR unit type of the system as UTF-16 (wchar_t is of 16 bits on Windows).
+using BstrUnit = std::remove_pointer_t<BSTR>;
+static_assert(sizeof(BstrUnit) == sizeof(char16_t));
+
 inline std::string Narrow(BSTR aText) {
-  return zqrp::test::Narrow(aText, zqrp_plugin_bstr_length(aText));
+  return zqrp::test::Narrow(reinterpret_cast<const char16_t*>(aText),
+                            zqrp_plugin_bstr_length(aText));
 }
 
 inline BSTR Wide(const std::string& aUtf8) {
   const std::u16string text = zqrp::test::Wide(aUtf8);
-  return zqrp_plugin_alloc_bstr(text.data(), static_cast<uint32_t>(text.size()));
+  return zqrp_plugin_alloc_bstr(reinterpret_cast<const BstrUnit*>(text.data()),
+                                static_cast<uint32_t>(text.size()));
 }
 
 // The script: key=value lines of the file named by aVariable; "\n" in a value is a line break.
@@ -50,7 +65,7 @@ inline std::string Get(const std::map<std::string, std::string>& aScript, const 
 // Appends a call to the record file of the script ("record" key).
 inline void Record(const std::map<std::string, std::string>& aScript, const std::string& aEntry) {
   const std::string path = Get(aScript, "record");
-  if (!path.empty()) std::ofstream(path, std::ios::app) << aEntry << "\n";
+  if (!path.empty()) std::ofstream(path, std::ios::app | std::ios::binary) << aEntry << "\n";
 }
 
 }  // namespace standin

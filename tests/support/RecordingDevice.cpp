@@ -35,7 +35,8 @@ RecordingDevice::RecordingDevice(kReceiptPrinterHandler& aHandler)
 bool RecordingDevice::Call(const std::string& aName, const std::string& aDetail) {
   const std::string entry = aDetail.empty() ? aName : aName + ":" + aDetail;
   fCalls.push_back(entry);
-  if (!fTraceFile.empty()) std::ofstream(fTraceFile, std::ios::app) << entry << "\n";
+  if (!fTraceFile.empty())
+    std::ofstream(fTraceFile, std::ios::app | std::ios::binary) << entry << "\n";
   if (Listed(fThrow, aName)) throw Exception(aName + " raised");
   if (Listed(fIOError, aName)) fIOHandler->SetCustomError(999, aName + " failed");
   if (fIOHandler->Connected()) fIOHandler->Write(entry + "\n");
