@@ -84,6 +84,7 @@ if(ZQRP_BUILD_TESTS)
   # The tests through the DLL, loaded with LoadLibraryW as a Windows POS application loads it,
   # with the expected values of the Linux build.
   set(ZQRP_WINDOWS_ABI_TESTS
+      tests/abi/EPos_test.cpp
       tests/abi/Exports_test.cpp
       tests/abi/FiscalFlows_test.cpp
       tests/abi/FiscalReceipt_test.cpp
@@ -129,7 +130,7 @@ if(ZQRP_BUILD_TESTS)
     ZQRP_PLUGIN_DIR="${CMAKE_BINARY_DIR}/plugins" ZQRP_TEST_HOME="${CMAKE_BINARY_DIR}/testhome"
     ZQRP_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_link_libraries(zqrp_abi_tests PRIVATE ${ZQRP_WINDOWS_PREFIX}/lib/libgtest.a oleaut32
-                        ws2_32)
+                        ws2_32 advapi32)
 
   # Wine runs the tests headless, in a prefix of this build folder made at the first run (with
   # the regional settings and font names of the Linux tests). The 32-bit tests need Wine's

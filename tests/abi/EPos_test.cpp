@@ -11,7 +11,9 @@
 
 #include "HttpTestServer.h"
 #include "Library.h"
+#ifndef _WIN32
 #include "TlsFront.h"
+#endif
 
 namespace zqrp_abi {
 namespace {
@@ -138,6 +140,7 @@ TEST_F(EPosPrinter, FiscalReceiptsOnOneConnection) {
 }
 
 TEST_F(EPosPrinter, DigestAuthenticationAndNoPasswordInTheLog) {
+  if (UnderWine()) GTEST_SKIP() << "Wine has no digest security package";
   HttpTestServer server([](const HttpRequest& aRequest) {
     if (!HttpTestServer::Authorised(aRequest, "Digest", "epson", "Pa55-word")) {
       return HttpTestServer::Challenge("Digest");
@@ -212,6 +215,7 @@ TEST_F(EPosPrinter, AServerThatNeverAnswers) {
 // HTTPS to a printer with a certificate of its own: refused unless its authority is trusted
 // (ZQRP_CA_FILE, a setting of the process: checked in a till of its own) or the connection
 // turns verification off.
+#ifndef _WIN32
 TEST_F(EPosPrinter, HttpsPrinterIsVerified) {
   HttpTestServer server(Success);
   const auto folder =
@@ -254,6 +258,7 @@ TEST_F(EPosPrinter, HttpsPrinterIsVerified) {
   EXPECT_EQ(server.Requests().size(), 2u);
   std::filesystem::remove_all(folder);
 }
+#endif
 
 }  // namespace
 }  // namespace zqrp_abi

@@ -25,6 +25,17 @@
 
 namespace zqrp_abi {
 
+// Whether the test runs under Wine, whose security packages lack digest authentication (Windows
+// answers digest challenges through its own package).
+inline bool UnderWine() {
+#ifdef _WIN32
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+  return false;
+#endif
+}
+
 // The file name ending of the plug-in libraries the tests build.
 #ifdef _WIN32
 inline constexpr const char* kPluginSuffix = ".dll";

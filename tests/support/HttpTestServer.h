@@ -4,11 +4,17 @@
 // request; connections are kept open between requests (keep-alive) unless the answer closes
 // them, and every request is recorded with the connection it came on. It can check HTTP
 // authentication (basic, digest with MD5 and qop "auth", bearer).
+#ifdef _WIN32
+#include <winsock2.h>
+// in this order
+#include <windows.h>
+// after windows.h
+#include <wincrypt.h>
+#else
 #include <openssl/evp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -51,14 +57,29 @@ struct HttpResponse {
 };
 
 inline std::string Md5Hex(const std::string& aText) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned char digest[16] = {};
+#ifdef _WIN32
+  HCRYPTPROV provider = 0;
+  HCRYPTHASH hash = 0;
+  DWORD length = sizeof digest;
+  if (CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT)) {
+    if (CryptCreateHash(provider, CALG_MD5, 0, 0, &hash)) {
+      CryptHashData(hash, reinterpret_cast<const BYTE*>(aText.data()),
+                    static_cast<DWORD>(aText.size()), 0);
+      CryptGetHashParam(hash, HP_HASHVAL, digest, &length, 0);
+      CryptDestroyHash(hash);
+    }
+    CryptReleaseContext(provider, 0);
+  }
+#else
   unsigned int length = 0;
   EVP_Digest(aText.data(), aText.size(), digest, &length, EVP_md5(), nullptr);
+#endif
   static const char* const kHex = "0123456789abcdef";
   std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 15];
+  for (const unsigned char byte : digest) {
+    hex += kHex[byte >> 4];
+    hex += kHex[byte & 15];
   }
   return hex;
 }
@@ -81,11 +102,19 @@ inline std::string AuthField(const std::string& aHeader, const std::string& aKey
 }
 
 inline std::string Base64Text(const std::string& aText) {
-  std::string out(4 * ((aText.size() + 2) / 3) + 1, '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                reinterpret_cast<const unsigned char*>(aText.data()),
-                                static_cast<int>(aText.size()));
-  out.resize(static_cast<std::size_t>(n));
+  static const char* const kDigits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < aText.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, aText.size() - i);
+    unsigned value = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      value = value << 8 | (k < n ? static_cast<unsigned char>(aText[i + k]) : 0u);
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+      out += k <= n ? kDigits[(value >> (18 - 6 * k)) & 63] : '=';
+    }
+  }
   return out;
 }
 
@@ -158,14 +187,14 @@ class HttpTestServer {
   void Run() {
     std::vector<std::thread> clients;
     while (!fStop) {
-      pollfd fd{fListener, POLLIN, 0};
-      if (poll(&fd, 1, 20) <= 0) continue;
-      const int client = accept(fListener, nullptr, nullptr);
-      if (client < 0) continue;
+      TestPollFd fd{fListener, POLLIN, 0};
+      if (PollTestSockets(&fd, 1, 20) <= 0) continue;
+      const TestSocket client = accept(fListener, nullptr, nullptr);
+      if (client == kNoTestSocket) continue;
       const int number = ++fConnections;
       clients.emplace_back([this, client, number] {
         Serve(client, number);
-        close(client);
+        CloseTestSocket(client);
       });
     }
     for (std::thread& client : clients) client.join();
@@ -173,14 +202,14 @@ class HttpTestServer {
 
   // Reads from aClient until aData holds aCount bytes; false when the peer closed or the server
   // stops.
-  bool Fill(int aClient, std::string& aData, std::size_t aCount) {
+  bool Fill(TestSocket aClient, std::string& aData, std::size_t aCount) {
     char buffer[16384];
     while (aData.size() < aCount) {
-      pollfd in{aClient, POLLIN, 0};
-      const int ready = poll(&in, 1, 50);
+      TestPollFd in{aClient, POLLIN, 0};
+      const int ready = PollTestSockets(&in, 1, 50);
       if (fStop) return false;
       if (ready <= 0) continue;
-      const ssize_t n = recv(aClient, buffer, sizeof buffer, 0);
+      const auto n = recv(aClient, buffer, sizeof buffer, 0);
       if (n <= 0) return false;
       aData.append(buffer, static_cast<std::size_t>(n));
     }
@@ -189,17 +218,16 @@ class HttpTestServer {
 
   // Sends the head of aResponse and then chunks of its endless body, until the client closes
   // the connection or the server stops.
-  void Stream(int aClient, const HttpResponse& aResponse) {
+  void Stream(TestSocket aClient, const HttpResponse& aResponse) {
     const std::string chunk = "1000\r\n" + std::string(4096, ' ') + "\r\n";
     std::string pending = "HTTP/1.1 " + std::to_string(aResponse.status) + " " + aResponse.reason +
                           "\r\nContent-Type: " + aResponse.contentType +
                           "\r\nTransfer-Encoding: chunked\r\n\r\n";
     while (!fStop) {
-      pollfd out{aClient, POLLOUT, 0};
-      if (poll(&out, 1, 50) <= 0) continue;
+      TestPollFd out{aClient, POLLOUT, 0};
+      if (PollTestSockets(&out, 1, 50) <= 0) continue;
       if (out.revents & (POLLERR | POLLHUP)) return;
-      const ssize_t sent =
-          send(aClient, pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      const auto sent = send(aClient, pending.data(), pending.size(), kNoSignal | kDontWait);
       if (sent < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
         return;
@@ -212,7 +240,7 @@ class HttpTestServer {
     }
   }
 
-  void Serve(int aClient, int aNumber) {
+  void Serve(TestSocket aClient, int aNumber) {
     std::string data;
     for (;;) {
       std::size_t headEnd;
@@ -270,7 +298,7 @@ class HttpTestServer {
       for (const std::string& header : response.headers) answer += header + "\r\n";
       if (response.close) answer += "Connection: close\r\n";
       answer += "\r\n" + response.body;
-      send(aClient, answer.data(), answer.size(), MSG_NOSIGNAL);
+      send(aClient, answer.data(), answer.size(), kNoSignal);
       if (response.close) return;
     }
   }

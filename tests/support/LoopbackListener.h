@@ -26,6 +26,7 @@ inline void CloseTestSocket(TestSocket aSocket) {
   closesocket(aSocket);
 }
 inline constexpr int kNoSignal = 0;
+inline constexpr int kDontWait = 0;  // a send after a ready wait takes what it can
 #else
 using TestSocket = int;
 inline constexpr TestSocket kNoTestSocket = -1;
@@ -37,6 +38,7 @@ inline void CloseTestSocket(TestSocket aSocket) {
   close(aSocket);
 }
 inline constexpr int kNoSignal = MSG_NOSIGNAL;
+inline constexpr int kDontWait = MSG_DONTWAIT;
 #endif
 
 // Returns the listening socket and stores its port in aPort.
