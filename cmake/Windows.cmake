@@ -57,6 +57,7 @@ target_link_options(ZQRP_GENERIC_10 PRIVATE -Wl,--kill-at -Wl,--no-undefined)
 if(ZQRP_BUILD_TESTS)
   enable_testing()
   set(ZQRP_WINDOWS_TESTS
+      tests/counters/CountersProcesses_test.cpp
       tests/counters/PendingTotals_test.cpp
       tests/counters/POSSequence_test.cpp
       tests/counters/POSTotal_test.cpp
@@ -75,10 +76,15 @@ if(ZQRP_BUILD_TESTS)
   add_library(zqrp_test_plugin SHARED ${CMAKE_SOURCE_DIR}/tests/plugins/WindowsTestPlugin.cpp)
   set_target_properties(zqrp_test_plugin PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY
                         ${CMAKE_BINARY_DIR})
+  # A till of the multi-process tests of the counters, started by the unit tests.
+  add_executable(zqrp_counters_worker ${CMAKE_SOURCE_DIR}/tests/counters/CountersWorker.cpp)
+  target_link_libraries(zqrp_counters_worker PRIVATE zqrp_core)
   add_executable(zqrp_unit_tests ${ZQRP_WINDOWS_TESTS})
-  add_dependencies(zqrp_unit_tests zqrp_test_plugin)
+  add_dependencies(zqrp_unit_tests zqrp_test_plugin zqrp_counters_worker)
+  target_compile_definitions(zqrp_unit_tests PRIVATE
+    ZQRP_COUNTERS_WORKER="$<TARGET_FILE:zqrp_counters_worker>")
   target_include_directories(zqrp_unit_tests PRIVATE ${ZQRP_WINDOWS_PREFIX}/include
-                             ${CMAKE_SOURCE_DIR}/tests)
+                             ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tests/support)
   target_link_libraries(zqrp_unit_tests PRIVATE zqrp_core ${ZQRP_WINDOWS_PREFIX}/lib/libgtest_main.a
                         ${ZQRP_WINDOWS_PREFIX}/lib/libgtest.a)
   # The tests through the DLL, loaded with LoadLibraryW as a Windows POS application loads it,

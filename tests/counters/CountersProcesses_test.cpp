@@ -1,24 +1,20 @@
 // Tills in processes of their own sharing one counters folder, through the worker program.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "counters/POSSequence.h"
 #include "platform/FileLock.h"
-
-extern char** environ;
 
 namespace zqrp {
 namespace {
@@ -26,26 +22,15 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Starts the worker program with aArgs; its process id.
-pid_t StartWorker(const std::vector<std::string>& aArgs) {
+using test::ChildProcess;
+
+// The worker program with aArgs, started.
+std::unique_ptr<ChildProcess> StartWorker(const std::vector<std::string>& aArgs) {
   std::vector<std::string> args = {ZQRP_COUNTERS_WORKER};
   args.insert(args.end(), aArgs.begin(), aArgs.end());
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int error = posix_spawn(&pid, ZQRP_COUNTERS_WORKER, nullptr, nullptr, argv.data(), environ);
-  EXPECT_EQ(error, 0) << "cannot start " << ZQRP_COUNTERS_WORKER;
-  return error == 0 ? pid : -1;
-}
-
-// The exit status of a worker, or -1 when it did not exit normally.
-int WaitWorker(pid_t aPid) {
-  int status = 0;
-  while (waitpid(aPid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  auto worker = std::make_unique<ChildProcess>(args);
+  EXPECT_TRUE(worker->Started()) << "cannot start " << ZQRP_COUNTERS_WORKER;
+  return worker;
 }
 
 class CountersProcessesTest : public ::testing::Test {
@@ -70,12 +55,12 @@ class CountersProcessesTest : public ::testing::Test {
 TEST_F(CountersProcessesTest, FourTillsDrawEveryNumberOnce) {
   constexpr int kWorkers = 4;
   constexpr int kEach = 200;
-  std::vector<pid_t> workers;
+  std::vector<std::unique_ptr<ChildProcess>> workers;
   for (int i = 0; i < kWorkers; ++i) {
     workers.push_back(StartWorker({"draw", fDir.string(), std::to_string(kEach),
                                    (fRoot / ("numbers" + std::to_string(i))).string()}));
   }
-  for (const pid_t pid : workers) EXPECT_EQ(WaitWorker(pid), 0);
+  for (const auto& worker : workers) EXPECT_EQ(worker->Wait(), 0);
 
   std::vector<int> numbers;
   for (int i = 0; i < kWorkers; ++i) {
@@ -102,8 +87,8 @@ TEST_F(CountersProcessesTest, FourTillsDrawEveryNumberOnce) {
 
 TEST_F(CountersProcessesTest, LockOfAKilledTillIsFreeAtOnce) {
   const fs::path ready = fRoot / "ready";
-  const pid_t worker = StartWorker({"hold", fDir.string(), "60", ready.string()});
-  ASSERT_GT(worker, 0);
+  const auto worker = StartWorker({"hold", fDir.string(), "60", ready.string()});
+  ASSERT_TRUE(worker->Started());
   const auto limit = Clock::now() + std::chrono::seconds(30);
   while (!fs::exists(ready) && Clock::now() < limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -115,8 +100,8 @@ TEST_F(CountersProcessesTest, LockOfAKilledTillIsFreeAtOnce) {
   platform::FileLock probe;
   EXPECT_FALSE(probe.TryLock(sequence.GetLockFileName()));  // held by the worker
 
-  ASSERT_EQ(kill(worker, SIGKILL), 0);
-  EXPECT_EQ(WaitWorker(worker), -1);
+  ASSERT_TRUE(worker->Kill());
+  EXPECT_EQ(worker->Wait(), -1);
   // Taken without waiting: the lock went with the process.
   EXPECT_TRUE(probe.TryLock(sequence.GetLockFileName()));
   probe.Unlock();
