@@ -43,6 +43,15 @@ long SendSome(SocketHandle aSocket, const unsigned char* aBytes, std::size_t aSi
 long ReceiveSome(SocketHandle aSocket, unsigned char* aBuffer, std::size_t aSize, int& aError);
 void SetNoDelay(SocketHandle aSocket);
 
+// A socket listening on aAddress (bound, with a backlog of 8; the address may be taken again at
+// once after a previous listener closed), kNoSocket and aError set when it cannot be.
+SocketHandle OpenListeningSocket(const addrinfo& aAddress, int& aError);
+// The next connection of a listener (blocking: wait until it is readable first); kNoSocket and
+// aError set when there is none.
+SocketHandle AcceptSocket(SocketHandle aListener, int& aError);
+// The port a socket is bound to; 0 when unknown.
+std::uint16_t SocketLocalPort(SocketHandle aSocket);
+
 // The kind of an error code.
 bool SocketWouldBlock(int aError);
 bool SocketInProgress(int aError);

@@ -64,6 +64,40 @@ void SetNoDelay(SocketHandle aSocket) {
   setsockopt(static_cast<int>(aSocket), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
+SocketHandle OpenListeningSocket(const addrinfo& aAddress, int& aError) {
+  const int fd =
+      socket(aAddress.ai_family, aAddress.ai_socktype | SOCK_CLOEXEC, aAddress.ai_protocol);
+  if (fd < 0) {
+    aError = errno;
+    return kNoSocket;
+  }
+  const int yes = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  if (bind(fd, aAddress.ai_addr, aAddress.ai_addrlen) != 0 || listen(fd, 8) != 0) {
+    aError = errno;
+    close(fd);
+    return kNoSocket;
+  }
+  return fd;
+}
+
+SocketHandle AcceptSocket(SocketHandle aListener, int& aError) {
+  const int fd = accept4(static_cast<int>(aListener), nullptr, nullptr, SOCK_CLOEXEC);
+  if (fd < 0) aError = errno;
+  return fd < 0 ? kNoSocket : fd;
+}
+
+std::uint16_t SocketLocalPort(SocketHandle aSocket) {
+  sockaddr_storage bound{};
+  socklen_t length = sizeof bound;
+  if (getsockname(static_cast<int>(aSocket), reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
+    return 0;
+  }
+  return ntohs(bound.ss_family == AF_INET6
+                   ? reinterpret_cast<const sockaddr_in6*>(&bound)->sin6_port
+                   : reinterpret_cast<const sockaddr_in*>(&bound)->sin_port);
+}
+
 bool SocketWouldBlock(int aError) {
   return aError == EAGAIN || aError == EWOULDBLOCK;
 }

@@ -100,6 +100,45 @@ void SetNoDelay(SocketHandle aSocket) {
              reinterpret_cast<const char*>(&on), sizeof on);
 }
 
+SocketHandle OpenListeningSocket(const addrinfo& aAddress, int& aError) {
+  StartSockets();
+  // Windows lets a port be listened on again at once without SO_REUSEADDR (which would let
+  // another program take it over).
+  const SOCKET s = WSASocketW(aAddress.ai_family, aAddress.ai_socktype, aAddress.ai_protocol,
+                              nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+  if (s == INVALID_SOCKET) {
+    aError = WSAGetLastError();
+    return kNoSocket;
+  }
+  if (bind(s, aAddress.ai_addr, static_cast<int>(aAddress.ai_addrlen)) != 0 || listen(s, 8) != 0) {
+    aError = WSAGetLastError();
+    closesocket(s);
+    return kNoSocket;
+  }
+  return static_cast<SocketHandle>(s);
+}
+
+SocketHandle AcceptSocket(SocketHandle aListener, int& aError) {
+  const SOCKET s = accept(static_cast<SOCKET>(aListener), nullptr, nullptr);
+  if (s == INVALID_SOCKET) {
+    aError = WSAGetLastError();
+    return kNoSocket;
+  }
+  return static_cast<SocketHandle>(s);
+}
+
+std::uint16_t SocketLocalPort(SocketHandle aSocket) {
+  sockaddr_storage bound{};
+  int length = sizeof bound;
+  if (getsockname(static_cast<SOCKET>(aSocket), reinterpret_cast<sockaddr*>(&bound), &length) !=
+      0) {
+    return 0;
+  }
+  return ntohs(bound.ss_family == AF_INET6
+                   ? reinterpret_cast<const sockaddr_in6*>(&bound)->sin6_port
+                   : reinterpret_cast<const sockaddr_in*>(&bound)->sin_port);
+}
+
 bool SocketWouldBlock(int aError) {
   return aError == WSAEWOULDBLOCK;
 }

@@ -1,21 +1,12 @@
 #include "printer/TcpServer.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
-#include <cstring>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "base/Exception.h"
+#include "platform/Sockets.h"
 
 namespace zqrp::printer {
 
@@ -28,15 +19,16 @@ void OnTerminate(int) {
   gTerminate = 1;
 }
 
-std::string SystemMessage(int aError) {
-  return std::system_category().message(aError);
-}
+using platform::kNoSocket;
+using platform::SocketErrorText;
 
-// Waits up to aTimeoutMs for input on aFd; answers true when there is some.
-bool Readable(int aFd, int aTimeoutMs) {
-  pollfd entry{aFd, POLLIN, 0};
-  const int ready = poll(&entry, 1, aTimeoutMs);
-  if (ready < 0 && errno != EINTR) throw Exception("poll failed: " + SystemMessage(errno));
+// Waits up to aTimeoutMs for input on aSocket; answers true when there is some.
+bool Readable(std::intptr_t aSocket, int aTimeoutMs) {
+  int error = 0;
+  const int ready = platform::WaitForSocket(aSocket, false, aTimeoutMs, error);
+  if (ready < 0 && !platform::SocketInterrupted(error)) {
+    throw Exception("poll failed: " + SocketErrorText(error));
+  }
   return ready > 0;
 }
 
@@ -52,9 +44,10 @@ TcpServer::TcpServer(const std::string& aHost, std::uint16_t aPort) {
   hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
   addrinfo* addresses = nullptr;
   const std::string service = std::to_string(aPort);
+  platform::StartSockets();
   if (const int error = getaddrinfo(aHost.c_str(), service.c_str(), &hints, &addresses);
       error != 0) {
-    throw Exception("Cannot listen on " + endpoint + ": " + gai_strerror(error));
+    throw Exception("Cannot listen on " + endpoint + ": " + platform::ResolveErrorText(error));
   }
   // IPv4 first: "localhost" then takes the address clients of 127.0.0.1 reach.
   std::vector<const addrinfo*> candidates;
@@ -63,46 +56,34 @@ TcpServer::TcpServer(const std::string& aHost, std::uint16_t aPort) {
   }
   std::stable_partition(candidates.begin(), candidates.end(),
                         [](const addrinfo* aAddress) { return aAddress->ai_family == AF_INET; });
-  int lastError = EADDRNOTAVAIL;
+  int lastError = 0;
   for (const addrinfo* address : candidates) {
-    const int candidate =
-        socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, address->ai_protocol);
-    if (candidate < 0) {
-      lastError = errno;
-      continue;
-    }
-    const int yes = 1;
-    setsockopt(candidate, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_storage bound{};
-    socklen_t length = sizeof bound;
-    if (bind(candidate, address->ai_addr, address->ai_addrlen) != 0 || listen(candidate, 8) != 0 ||
-        getsockname(candidate, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
-      lastError = errno;
-      close(candidate);
-      continue;
-    }
-    fSocket = candidate;
-    fPort =
-        ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(&bound)->sin6_port
-                                          : reinterpret_cast<const sockaddr_in*>(&bound)->sin_port);
+    fSocket = platform::OpenListeningSocket(*address, lastError);
+    if (fSocket == kNoSocket) continue;
+    fPort = platform::SocketLocalPort(fSocket);
     break;
   }
   freeaddrinfo(addresses);
-  if (fSocket < 0)
-    throw Exception("Cannot listen on " + endpoint + ": " + SystemMessage(lastError));
+  if (fSocket == kNoSocket) {
+    throw Exception("Cannot listen on " + endpoint + ": " +
+                    (lastError != 0 ? SocketErrorText(lastError) : "no address"));
+  }
 }
 
 TcpServer::~TcpServer() {
-  if (fSocket >= 0) close(fSocket);
+  platform::CloseSocketHandle(fSocket);
 }
 
 std::optional<TcpConnection> TcpServer::Accept() {
   while (!gTerminate) {
     if (!Readable(fSocket, kPollStepMs)) continue;
-    const int client = accept4(fSocket, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client >= 0) return TcpConnection(client);
-    if (errno != EINTR && errno != ECONNABORTED && errno != EAGAIN) {
-      throw Exception("accept failed: " + SystemMessage(errno));
+    int error = 0;
+    const std::intptr_t client = platform::AcceptSocket(fSocket, error);
+    if (client != kNoSocket) return TcpConnection(client);
+    // A client that gave up before it was accepted is no failure of the server.
+    if (!platform::SocketInterrupted(error) && !platform::SocketWouldBlock(error) &&
+        !platform::SocketPeerGone(error)) {
+      throw Exception("accept failed: " + SocketErrorText(error));
     }
   }
   return std::nullopt;
@@ -113,16 +94,16 @@ bool TcpServer::Pending() const {
 }
 
 TcpConnection::~TcpConnection() {
-  if (fSocket >= 0) close(fSocket);
+  platform::CloseSocketHandle(fSocket);
 }
 
 TcpConnection::TcpConnection(TcpConnection&& aOther) noexcept
-    : fSocket(std::exchange(aOther.fSocket, -1)) {}
+    : fSocket(std::exchange(aOther.fSocket, kNoSocket)) {}
 
 TcpConnection& TcpConnection::operator=(TcpConnection&& aOther) noexcept {
   if (this != &aOther) {
-    if (fSocket >= 0) close(fSocket);
-    fSocket = std::exchange(aOther.fSocket, -1);
+    platform::CloseSocketHandle(fSocket);
+    fSocket = std::exchange(aOther.fSocket, kNoSocket);
   }
   return *this;
 }
@@ -132,16 +113,19 @@ bool TcpConnection::Receive(std::string& aBytes, int aIdleTimeoutMs,
   for (int idleMs = 0; !gTerminate && idleMs < aIdleTimeoutMs; idleMs += kPollStepMs) {
     if (aGiveUp && aGiveUp()) return false;
     if (!Readable(fSocket, kPollStepMs)) continue;
-    char buffer[16384];
-    ssize_t n = -1;
+    unsigned char buffer[16384];
+    long n = -1;
+    int error = 0;
     do {
-      n = read(fSocket, buffer, sizeof buffer);
-    } while (n < 0 && errno == EINTR && !gTerminate);
+      n = platform::ReceiveSome(fSocket, buffer, sizeof buffer, error);
+    } while (n < 0 && platform::SocketInterrupted(error) && !gTerminate);
     // A peer that resets the connection has gone as much as one that closes it.
-    if (n < 0 && errno == ECONNRESET) return false;
-    if (n < 0 && errno != EINTR) throw Exception("read failed: " + SystemMessage(errno));
+    if (n < 0 && platform::SocketPeerGone(error)) return false;
+    if (n < 0 && !platform::SocketInterrupted(error)) {
+      throw Exception("read failed: " + SocketErrorText(error));
+    }
     if (n <= 0) return false;
-    aBytes.append(buffer, static_cast<std::size_t>(n));
+    aBytes.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
     return true;
   }
   return false;
@@ -149,8 +133,10 @@ bool TcpConnection::Receive(std::string& aBytes, int aIdleTimeoutMs,
 
 bool TcpConnection::Send(std::string_view aBytes) {
   while (!aBytes.empty()) {
-    const ssize_t n = send(fSocket, aBytes.data(), aBytes.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
+    int error = 0;
+    const long n = platform::SendSome(
+        fSocket, reinterpret_cast<const unsigned char*>(aBytes.data()), aBytes.size(), error);
+    if (n < 0 && platform::SocketInterrupted(error)) continue;
     if (n <= 0) return false;
     aBytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -158,11 +144,8 @@ bool TcpConnection::Send(std::string_view aBytes) {
 }
 
 void CatchTerminationSignals() {
-  struct sigaction action {};
-  action.sa_handler = OnTerminate;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
+  std::signal(SIGTERM, OnTerminate);
+  std::signal(SIGINT, OnTerminate);
 }
 
 bool TerminationRequested() {

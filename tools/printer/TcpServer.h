@@ -11,7 +11,7 @@ namespace zqrp::printer {
 // One accepted TCP connection, closed when the object goes.
 class TcpConnection {
  public:
-  explicit TcpConnection(int aSocket) : fSocket(aSocket) {}
+  explicit TcpConnection(std::intptr_t aSocket) : fSocket(aSocket) {}
   ~TcpConnection();
   TcpConnection(TcpConnection&& aOther) noexcept;
   TcpConnection& operator=(TcpConnection&& aOther) noexcept;
@@ -27,11 +27,11 @@ class TcpConnection {
   bool Send(std::string_view aBytes);
 
  private:
-  int fSocket = -1;
+  std::intptr_t fSocket = -1;  // a platform::SocketHandle
 };
 
-// A TCP listener that hands out connections one after the other. Every wait goes through
-// poll() in short steps, so that a termination signal (see CatchTerminationSignals) ends it
+// A TCP listener that hands out connections one after the other. Every wait is made
+// in short steps, so that a termination signal (see CatchTerminationSignals) ends it
 // promptly. Failures raise zqrp::Exception.
 class TcpServer {
  public:
@@ -51,7 +51,7 @@ class TcpServer {
   bool Pending() const;
 
  private:
-  int fSocket = -1;
+  std::intptr_t fSocket = -1;  // a platform::SocketHandle
   std::uint16_t fPort = 0;
 };
 
