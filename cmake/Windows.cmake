@@ -54,6 +54,18 @@ set_target_properties(ZQRP_GENERIC_10 PROPERTIES PREFIX "" OUTPUT_NAME "ZQRP_GEN
 target_link_libraries(ZQRP_GENERIC_10 PRIVATE zqrp_core)
 target_link_options(ZQRP_GENERIC_10 PRIVATE -Wl,--kill-at -Wl,--no-undefined)
 
+# The command-line tool: it calls the DLL's exports like a POS application, renders documents
+# and plays the virtual printer (over TCP and HTTP; Windows has no pseudo-terminals).
+file(GLOB ZQRP_PRINTER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/printer/*.cpp
+     ${CMAKE_SOURCE_DIR}/tools/render/*.cpp)
+list(FILTER ZQRP_PRINTER_SOURCES EXCLUDE REGEX "/tools/printer/[A-Za-z]+Posix\\.cpp$")
+add_library(zqrp_printer STATIC ${ZQRP_PRINTER_SOURCES})
+target_include_directories(zqrp_printer PUBLIC ${CMAKE_SOURCE_DIR}/tools)
+target_link_libraries(zqrp_printer PUBLIC zqrp_core)
+add_executable(zqrp ${CMAKE_SOURCE_DIR}/tools/zqrp.cpp)
+set_target_properties(zqrp PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_link_libraries(zqrp PRIVATE ZQRP_GENERIC_10 zqrp_printer)
+
 if(ZQRP_BUILD_TESTS)
   enable_testing()
   set(ZQRP_WINDOWS_TESTS
@@ -150,6 +162,13 @@ if(ZQRP_BUILD_TESTS)
   endif()
   set(ZQRP_WINE_ENVIRONMENT
       "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEARCH=${ZQRP_WINE_ARCH};WINEDEBUG=-all")
+  # zqrp.exe and the Linux zqrp print alike (when the Linux build's tool is named).
+  if(ZQRP_LINUX_TOOL AND ZQRP_WINE)
+    add_test(NAME windows.ToolSameBytes COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/ToolSameBytes.sh
+             ${ZQRP_WINE} $<TARGET_FILE:zqrp> ${ZQRP_LINUX_TOOL} ${CMAKE_SOURCE_DIR})
+    set_tests_properties(windows.ToolSameBytes PROPERTIES FIXTURES_REQUIRED WinePrefix
+                         ENVIRONMENT "${ZQRP_WINE_ENVIRONMENT}")
+  endif()
   add_test(NAME windows.DllTables COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/DllTables.sh
            ${CMAKE_OBJDUMP} $<TARGET_FILE:ZQRP_GENERIC_10>)
   if(ZQRP_WINE)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ZQRP_GENERIC_10.h"
+#include "platform/StandardStreams.h"
 #include "printer/VirtualPrinter.h"
 #include "render/Render.h"
 
@@ -329,6 +330,7 @@ int RunCall(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zqrp::platform::UseBinaryStandardStreams();
   if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
     return 0;

@@ -1,0 +1,7 @@
+#include "platform/StandardStreams.h"
+
+namespace zqrp::platform {
+
+void UseBinaryStandardStreams() {}
+
+}  // namespace zqrp::platform
