@@ -82,7 +82,8 @@ if(ZQRP_BUILD_TESTS)
       tests/platform/CodePage_test.cpp
       tests/platform/DynamicLibraryWindows_test.cpp
       tests/platform/FileLock_test.cpp
-      tests/platform/NamedLock_test.cpp)
+      tests/platform/NamedLock_test.cpp
+      tests/platform/Settings_test.cpp)
   list(TRANSFORM ZQRP_WINDOWS_TESTS PREPEND ${CMAKE_SOURCE_DIR}/)
   # A plug-in for the loader's test, beside the test program.
   add_library(zqrp_test_plugin SHARED ${CMAKE_SOURCE_DIR}/tests/plugins/WindowsTestPlugin.cpp)

@@ -35,4 +35,8 @@ std::array<char32_t, 256> CodePageCharacters(int aCodePage) {
   return characters;
 }
 
+int SystemAnsiCodePage() {
+  return 1252;
+}
+
 }  // namespace zqrp::platform

@@ -45,4 +45,8 @@ std::array<char32_t, 256> CodePageCharacters(int aCodePage) {
   return characters;
 }
 
+int SystemAnsiCodePage() {
+  return static_cast<int>(GetACP());
+}
+
 }  // namespace zqrp::platform

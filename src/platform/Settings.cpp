@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/CodePageCharacters.h"
 #include "platform/HostPath.h"
 
 namespace zqrp::platform {
@@ -32,6 +33,7 @@ Settings Settings::FromEnvironment() {
       s.home = state;
     }
   }
+  s.ansiCodePage = SystemAnsiCodePage();
   const std::string codePage = Environment("ZQRP_ANSI_CODEPAGE");
   if (!codePage.empty()) {
     char* end = nullptr;
