@@ -66,6 +66,37 @@ add_executable(zqrp ${CMAKE_SOURCE_DIR}/tools/zqrp.cpp)
 set_target_properties(zqrp PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_link_libraries(zqrp PRIVATE ZQRP_GENERIC_10 zqrp_printer)
 
+# The C example, as an integrator builds it against the import library.
+add_executable(print_receipt ${CMAKE_SOURCE_DIR}/examples/print_receipt.c)
+set_target_properties(print_receipt PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_include_directories(print_receipt PRIVATE ${CMAKE_SOURCE_DIR}/include)
+target_link_libraries(print_receipt PRIVATE ZQRP_GENERIC_10)
+
+# cpack: zqrp-VERSION-win32.zip (or -win64): what a store copies (the DLL and zqrp.exe) and what
+# an integrator builds with (headers, import library, module-definition file, the C example).
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  set(ZQRP_WINDOWS_ARCH win64)
+else()
+  set(ZQRP_WINDOWS_ARCH win32)
+endif()
+install(TARGETS ZQRP_GENERIC_10 zqrp RUNTIME DESTINATION . ARCHIVE DESTINATION lib)
+install(FILES ${CMAKE_SOURCE_DIR}/include/ZQRP_GENERIC_10.h ${CMAKE_SOURCE_DIR}/include/ZQRP_PLUGINS.h
+              ${CMAKE_SOURCE_DIR}/include/ZQRP_OPOS.h DESTINATION include)
+install(FILES ${CMAKE_SOURCE_DIR}/src/api/ZQRP_GENERIC_10.def DESTINATION lib)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION .)
+install(FILES ${CMAKE_SOURCE_DIR}/examples/print_receipt.c DESTINATION examples)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/requests DESTINATION examples)
+# The DLL carries Liberation Mono for the PDF copies: its licence goes with it.
+install(FILES /usr/share/doc/fonts-liberation2/copyright DESTINATION licenses
+        RENAME LiberationMono.txt)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME zqrp)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(ZQRP_ZIP_NAME zqrp-${PROJECT_VERSION}-${ZQRP_WINDOWS_ARCH})
+set(CPACK_PACKAGE_FILE_NAME ${ZQRP_ZIP_NAME})
+set(CPACK_STRIP_FILES ON)
+include(CPack)
+
 if(ZQRP_BUILD_TESTS)
   enable_testing()
   set(ZQRP_WINDOWS_TESTS
@@ -154,22 +185,24 @@ if(ZQRP_BUILD_TESTS)
   # Wine runs the tests headless, in a prefix of this build folder made at the first run (with
   # the regional settings and font names of the Linux tests). The 32-bit tests need Wine's
   # 32-bit part (wine32 of the i386 architecture): without it they are built, not run.
-  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  if(ZQRP_WINDOWS_ARCH STREQUAL "win64")
     find_program(ZQRP_WINE NAMES wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-    set(ZQRP_WINE_ARCH win64)
   else()
     find_program(ZQRP_WINE NAMES wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-    set(ZQRP_WINE_ARCH win32)
   endif()
   set(ZQRP_WINE_ENVIRONMENT
-      "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEARCH=${ZQRP_WINE_ARCH};WINEDEBUG=-all")
-  # zqrp.exe and the Linux zqrp print alike (when the Linux build's tool is named).
+      "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEARCH=${ZQRP_WINDOWS_ARCH};WINEDEBUG=-all")
+  # zqrp.exe, the C example and the Linux zqrp print alike (when the Linux build's tool is
+  # named).
   if(ZQRP_LINUX_TOOL AND ZQRP_WINE)
     add_test(NAME windows.ToolSameBytes COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/ToolSameBytes.sh
-             ${ZQRP_WINE} $<TARGET_FILE:zqrp> ${ZQRP_LINUX_TOOL} ${CMAKE_SOURCE_DIR})
+             ${ZQRP_WINE} $<TARGET_FILE:zqrp> ${ZQRP_LINUX_TOOL} ${CMAKE_SOURCE_DIR}
+             $<TARGET_FILE:print_receipt>)
     set_tests_properties(windows.ToolSameBytes PROPERTIES FIXTURES_REQUIRED WinePrefix
                          ENVIRONMENT "${ZQRP_WINE_ENVIRONMENT}")
   endif()
+  add_test(NAME windows.ZipPackage COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/ZipPackage.sh
+           ${CMAKE_BINARY_DIR} ${ZQRP_ZIP_NAME})
   add_test(NAME windows.DllTables COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/DllTables.sh
            ${CMAKE_OBJDUMP} $<TARGET_FILE:ZQRP_GENERIC_10>)
   if(ZQRP_WINE)

@@ -10,6 +10,7 @@
 #ifndef ZQRP_GENERIC_10_H
 #define ZQRP_GENERIC_10_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus

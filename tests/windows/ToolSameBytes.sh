@@ -2,43 +2,60 @@
 # zqrp.exe under Wine and the Linux zqrp print the README's example receipt (OPEN, PRINTFR,
 # CLOSE through the library) each on its own virtual printer: the printers must receive the
 # same bytes and draw the same paper, and the calls answer the same results.
-#   tests/windows/ToolSameBytes.sh WINE ZQRP_EXE LINUX_ZQRP SOURCE_DIR
+# The C example built for Windows (print_receipt.exe, the same three requests) must print the
+# same too.
+#   tests/windows/ToolSameBytes.sh WINE ZQRP_EXE LINUX_ZQRP SOURCE_DIR PRINT_RECEIPT_EXE
 set -euo pipefail
 wine=$1
 windows_zqrp=$2
 linux_zqrp=$3
 source=$4
+example=$5
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 
-# Prints the receipt with the tool given (its printer in the background) into $work/$name.
+# Prints the receipt with the tool given (its printer in the background) into $work/$name; with
+# --example, through the C example instead of the tool's call.
 print_with() {
   local name=$1
   shift
+  local through_example=0
+  if [ "$1" = --example ]; then
+    through_example=1
+    shift
+  fi
   local port
   port=$(free_port)
   "$@" printer --listen "127.0.0.1:$port" --out "$work/$name/paper" > "$work/$name/printer.out" 2>&1 &
   local printer=$!
   for _ in $(seq 100); do grep -q listening "$work/$name/printer.out" && break; sleep 0.1; done
-  (cd "$source" && ZQRP_HOME="$work/$name/home" "$@" call --set ADDRESS=127.0.0.1 \
-    --set PORT="$port" OPEN examples/requests/open.xml PRINTFR examples/requests/printfr.xml \
-    CLOSE examples/requests/close.xml > "$work/$name/call.out")
+  if [ $through_example = 1 ]; then
+    (cd "$source" && ZQRP_HOME="$work/$name/home" "$wine" "$example" 127.0.0.1 "$port" \
+      examples/requests > "$work/$name/call.out")
+  else
+    (cd "$source" && ZQRP_HOME="$work/$name/home" "$@" call --set ADDRESS=127.0.0.1 \
+      --set PORT="$port" OPEN examples/requests/open.xml PRINTFR examples/requests/printfr.xml \
+      CLOSE examples/requests/close.xml > "$work/$name/call.out")
+  fi
   for _ in $(seq 100); do [ -f "$work/$name/paper/job-2.png" ] && break; sleep 0.1; done
   kill "$printer"
   wait "$printer" || true
 }
 
-mkdir -p "$work/windows" "$work/linux"
+mkdir -p "$work/windows" "$work/linux" "$work/example"
 print_with windows "$wine" "$windows_zqrp"
 print_with linux "$linux_zqrp"
+print_with example --example "$wine" "$windows_zqrp"
 status=0
-for file in job-1.bin job-1.txt job-1.png job-2.bin job-2.txt job-2.png; do
-  if ! cmp -s "$work/linux/paper/$file" "$work/windows/paper/$file"; then
-    echo "$file differs (or is missing)"
-    status=1
-  fi
+for printed in windows example; do
+  for file in job-1.bin job-1.txt job-1.png job-2.bin job-2.txt job-2.png; do
+    if ! cmp -s "$work/linux/paper/$file" "$work/$printed/paper/$file"; then
+      echo "$printed: $file differs (or is missing)"
+      status=1
+    fi
+  done
 done
 # The results agree but for the log file's path.
 if ! diff <(grep -v LogFileName "$work/linux/call.out") \
