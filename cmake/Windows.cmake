@@ -201,6 +201,14 @@ if(ZQRP_BUILD_TESTS)
     set_tests_properties(windows.ToolSameBytes PROPERTIES FIXTURES_REQUIRED WinePrefix
                          ENVIRONMENT "${ZQRP_WINE_ENVIRONMENT}")
   endif()
+  # HTTPS printers: verified against ZQRP_CA_FILE through Schannel (socat ends the TLS).
+  find_program(ZQRP_SOCAT socat NO_CMAKE_FIND_ROOT_PATH)
+  if(ZQRP_WINE AND ZQRP_SOCAT)
+    add_test(NAME windows.Https COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/Https.sh ${ZQRP_WINE}
+             $<TARGET_FILE:zqrp>)
+    set_tests_properties(windows.Https PROPERTIES FIXTURES_REQUIRED WinePrefix
+                         ENVIRONMENT "${ZQRP_WINE_ENVIRONMENT}")
+  endif()
   add_test(NAME windows.ZipPackage COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/ZipPackage.sh
            ${CMAKE_BINARY_DIR} ${ZQRP_ZIP_NAME})
   add_test(NAME windows.DllTables COMMAND ${CMAKE_SOURCE_DIR}/tests/windows/DllTables.sh
