@@ -10,6 +10,9 @@ std::string HostExecutablePath();
 std::string HostExecutableFolder();
 // Its file name without extension.
 std::string HostExecutableBaseName();
+// The value of a variable of the host process's environment as UTF-8 (Windows keeps it in
+// UTF-16; Linux passes its bytes through); empty when it is not set.
+std::string EnvironmentText(const char* aName);
 // The command-line arguments of the host process, program name excluded.
 std::string HostCommandLineArguments();
 

@@ -60,4 +60,9 @@ std::string FolderWriteError(const std::string& aFolder, bool aCreate) {
   return {};
 }
 
+std::string EnvironmentText(const char* aName) {
+  const char* value = std::getenv(aName);
+  return value ? value : "";
+}
+
 }  // namespace zqrp::platform

@@ -14,14 +14,10 @@
 
 namespace zqrp::platform {
 
-namespace {
-
-std::string Environment(const wchar_t* aName) {
-  const wchar_t* value = _wgetenv(aName);
+std::string EnvironmentText(const char* aName) {
+  const wchar_t* value = _wgetenv(WideText(aName).c_str());
   return value ? NarrowText(value, std::wcslen(value)) : std::string();
 }
-
-}  // namespace
 
 std::string HostExecutablePath() {
   std::wstring path(MAX_PATH, L'\0');
@@ -47,12 +43,12 @@ std::string HostCommandLineArguments() {
 }
 
 std::string UserStateFolder() {
-  const std::string local = Environment(L"LOCALAPPDATA");
+  const std::string local = EnvironmentText("LOCALAPPDATA");
   return local.empty() ? std::string() : (std::filesystem::path(local) / "zqrp").string();
 }
 
 bool IsSystemFolder(const std::string& aFolder) {
-  const std::string windows = Environment(L"WINDIR");
+  const std::string windows = EnvironmentText("WINDIR");
   if (windows.empty()) return false;
   std::error_code error;
   const auto folder = std::filesystem::weakly_canonical(aFolder, error);

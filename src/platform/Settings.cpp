@@ -8,18 +8,9 @@
 
 namespace zqrp::platform {
 
-namespace {
-
-std::string Environment(const char* aName) {
-  const char* value = std::getenv(aName);
-  return value ? value : "";
-}
-
-}  // namespace
-
 Settings Settings::FromEnvironment() {
   Settings s;
-  s.home = Environment("ZQRP_HOME");
+  s.home = EnvironmentText("ZQRP_HOME");
   if (s.home.empty()) {
     // Beside the program, as a POS application expects; but never in a system folder, nor in
     // one that cannot be written (an installed command): then in the user's state folder.
@@ -34,17 +25,17 @@ Settings Settings::FromEnvironment() {
     }
   }
   s.ansiCodePage = SystemAnsiCodePage();
-  const std::string codePage = Environment("ZQRP_ANSI_CODEPAGE");
+  const std::string codePage = EnvironmentText("ZQRP_ANSI_CODEPAGE");
   if (!codePage.empty()) {
     char* end = nullptr;
     const long value = std::strtol(codePage.c_str(), &end, 10);
     if (end && *end == '\0' && value > 0 && value < 100000)
       s.ansiCodePage = static_cast<int>(value);
   }
-  s.mailQueue = Environment("ZQRP_MAILQUEUE");
+  s.mailQueue = EnvironmentText("ZQRP_MAILQUEUE");
   if (s.mailQueue.empty())
     s.mailQueue = (std::filesystem::path(s.home) / "VeltoMailQueue").string();
-  s.caFile = Environment("ZQRP_CA_FILE");
+  s.caFile = EnvironmentText("ZQRP_CA_FILE");
   s.regional = RegionalSettings::FromEnvironment();
   return s;
 }

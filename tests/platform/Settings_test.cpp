@@ -11,6 +11,7 @@
 #include <string>
 
 #include "PortableEnvironment.h"
+#include "platform/HostPath.h"
 
 namespace zqrp::platform {
 namespace {
@@ -63,6 +64,14 @@ TEST(Settings, AnsiCodePageIsTheSystemsUnlessSet) {
     const ScopedVariable bad("ZQRP_ANSI_CODEPAGE", "12x");
     EXPECT_EQ(Settings::FromEnvironment().ansiCodePage, system);  // not a number: ignored
   }
+}
+
+TEST(Settings, VariablesAreReadAsUtf8) {
+  const ScopedVariable home("ZQRP_HOME", "C:\\Negozio\\Cassa \xC3\xA8 \xCE\x91");  // "è", "Α"
+  EXPECT_EQ(EnvironmentText("ZQRP_HOME"), "C:\\Negozio\\Cassa \xC3\xA8 \xCE\x91");
+  EXPECT_EQ(Settings::FromEnvironment().home, "C:\\Negozio\\Cassa \xC3\xA8 \xCE\x91");
+  const ScopedVariable unset("ZQRP_CA_FILE", nullptr);
+  EXPECT_EQ(EnvironmentText("ZQRP_CA_FILE"), "");
 }
 
 }  // namespace
