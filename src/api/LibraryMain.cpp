@@ -9,6 +9,7 @@
 #include "platform/HostPath.h"
 #include "platform/HttpClient.h"
 #include "platform/Settings.h"
+#include "platform/Utf8Path.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ class LibraryLifetime {
     zqrp::kDeviceRegistry::Instance();
     zqrp::RegisterBuiltInDrivers();
     fApplication = std::make_unique<zqrp::tZQ_Application>(
-        (std::filesystem::path(settings.home) / "LogFiles").string(),
+        zqrp::platform::PathText(zqrp::platform::Utf8Path(settings.home) / "LogFiles"),
         zqrp::platform::HostExecutableBaseName(), zqrp::platform::HostCommandLineArguments());
   }
   // Devices still open are not freed, but their e-mail senders must not outlive the code they

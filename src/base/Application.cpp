@@ -6,6 +6,7 @@
 #include "base/TextFunctions.h"
 #include "platform/EmbeddedResources.h"
 #include "platform/Settings.h"
+#include "platform/Utf8Path.h"
 
 namespace zqrp {
 
@@ -126,7 +127,8 @@ void tZQ_Application::Log(tZQ_MessageType aType, std::string_view aMessage) {
 
 void tZQ_Application::ChangeLogDirectory(const std::string& aDirectory) {
   const fs::path path(aDirectory);
-  fLogger->SetDirectory(path.is_absolute() ? aDirectory : (fs::path(fLogRoot) / path).string());
+  fLogger->SetDirectory(
+      path.is_absolute() ? aDirectory : platform::PathText(platform::Utf8Path(fLogRoot) / path));
 }
 
 std::string tZQ_Application::GetMessage(std::string_view aId,

@@ -10,6 +10,7 @@
 #include "base/TextFunctions.h"
 #include "platform/ProcessEnd.h"
 #include "platform/Settings.h"
+#include "platform/Utf8Path.h"
 
 namespace zqrp {
 
@@ -146,12 +147,12 @@ std::int64_t tZQ_LogWriter::GetLogFileSize() const {
 void tZQ_LogWriter::SetDirectory(const std::string& aDirectory) {
   std::lock_guard lock(fNameMutex);
   fDirectory = aDirectory;
-  fFileName = (fs::path(aDirectory) / NamePart(fFileName)).string();
+  fFileName = platform::PathText(platform::Utf8Path(aDirectory) / NamePart(fFileName));
 }
 
 void tZQ_LogWriter::SetFileName(std::string_view aFileName) {
   std::lock_guard lock(fNameMutex);
-  fFileName = (fs::path(fDirectory) / NamePart(aFileName)).string();
+  fFileName = platform::PathText(platform::Utf8Path(fDirectory) / NamePart(aFileName));
 }
 
 std::string tZQ_LogWriter::GetFileName() const {
@@ -173,7 +174,8 @@ void tZQ_LogWriter::WriteLine(const std::string& aFileName, const std::string& a
     rotated.replace_extension();
     const std::string stamp = Stamp("%04d%02d%02d%02d%02d%02d%03d", DateTime::Now().Decode());
     std::error_code ec;
-    fs::rename(aFileName, rotated.string() + "_" + stamp + ".log", ec);  // a failure is ignored
+    fs::rename(aFileName, platform::PathText(rotated) + "_" + stamp + ".log",
+               ec);  // a failure is ignored
   }
   // The folder is made when the first line is written (nothing is created for a log never
   // written). A line that cannot be written is dropped at once: waiting and trying again would
@@ -187,7 +189,7 @@ void tZQ_LogWriter::WriteLine(const std::string& aFileName, const std::string& a
       return;
     }
     std::error_code ignored;
-    fs::create_directories(fs::path(aFileName).parent_path(), ignored);
+    fs::create_directories(platform::Utf8Path(aFileName).parent_path(), ignored);
   }
 }
 

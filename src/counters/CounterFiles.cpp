@@ -7,6 +7,7 @@
 #include "base/TextFunctions.h"
 #include "base/Xml.h"
 #include "platform/Settings.h"
+#include "platform/Utf8Path.h"
 #include "receipt/krptUtil.h"
 
 namespace zqrp::counters {
@@ -22,7 +23,7 @@ constexpr std::chrono::milliseconds kLongestPause{20};
 }  // namespace
 
 std::filesystem::path DefaultFolder() {
-  return std::filesystem::path(platform::Settings::Current().home) / "VeltoCounters";
+  return platform::Utf8Path(platform::Settings::Current().home) / "VeltoCounters";
 }
 
 void CheckFileNameCode(std::string_view aWhat, std::string_view aCode) {
@@ -44,14 +45,16 @@ void CreateFolder(const std::filesystem::path& aFolder) {
   std::error_code error;
   std::filesystem::create_directories(aFolder, error);
   if (error) {
-    throw Exception("Unable to create folder [" + aFolder.string() + "]: " + error.message());
+    throw Exception("Unable to create folder [" + platform::PathText(aFolder) +
+                    "]: " + error.message());
   }
 }
 
 bool FileExists(const std::filesystem::path& aPath) {
   std::error_code error;
   const bool exists = std::filesystem::exists(aPath, error);
-  if (error) throw Exception("Unable to check [" + aPath.string() + "]: " + error.message());
+  if (error)
+    throw Exception("Unable to check [" + platform::PathText(aPath) + "]: " + error.message());
   return exists;
 }
 
@@ -60,10 +63,10 @@ std::vector<std::string> FileNames(const std::filesystem::path& aFolder) {
   std::error_code error;
   for (std::filesystem::directory_iterator it(aFolder, error), end; !error && it != end;
        it.increment(error)) {
-    names.push_back(it->path().filename().string());
+    names.push_back(platform::PathText(it->path().filename()));
   }
   if (error && error != std::errc::no_such_file_or_directory) {
-    throw Exception("Unable to list [" + aFolder.string() + "]: " + error.message());
+    throw Exception("Unable to list [" + platform::PathText(aFolder) + "]: " + error.message());
   }
   return names;
 }
@@ -77,7 +80,7 @@ void LockWaiting(platform::FileLock& aLock, const std::filesystem::path& aLockFi
     if (aLock.TryLock(aLockFile)) return;
     pause = std::min(pause * 2, kLongestPause);
   }
-  throw Exception("Unable to lock [" + aLockFile.string() + "]: held by another till (" +
+  throw Exception("Unable to lock [" + platform::PathText(aLockFile) + "]: held by another till (" +
                   aLock.LastError() + ")");
 }
 

@@ -10,6 +10,7 @@
 #include "base/TextFunctions.h"
 #include "base/Xml.h"
 #include "platform/AtomicFile.h"
+#include "platform/Utf8Path.h"
 #include "receipt/krptUtil.h"
 
 namespace zqrp {
@@ -129,11 +130,11 @@ std::string CounterRulesToString(zqPOSCounterRules aRules) {
 kPOSSequence::kPOSSequence(std::filesystem::path aFolder) : fFolder(std::move(aFolder)) {}
 
 std::string kPOSSequence::GetFileName() const {
-  return (fFolder / (fSequenceName + ".VeltoSeq")).string();
+  return platform::PathText(fFolder / (fSequenceName + ".VeltoSeq"));
 }
 
 std::string kPOSSequence::GetLockFileName() const {
-  return (fFolder / (fSequenceName + "_Lock.VeltoSeq")).string();
+  return platform::PathText(fFolder / (fSequenceName + "_Lock.VeltoSeq"));
 }
 
 bool kPOSSequence::Init(zqPOSCounterRules aRules, const std::string& aStore,
@@ -488,7 +489,7 @@ bool kPOSSequence::DayClose(const std::string& aStore, const std::string& aTill)
     kPOSTotal totals(aStore, aTill, fFolder);
     const bool closed = totals.DayClose();
     fSweeper.Written(fFolder);
-    fSweeper.Written(std::filesystem::path(totals.GetArchiveFileName()).parent_path());
+    fSweeper.Written(platform::Utf8Path(totals.GetArchiveFileName()).parent_path());
     return closed;
   } catch (const std::exception& e) {
     fTotalsError = e.what();

@@ -7,6 +7,7 @@
 #include "base/Exception.h"
 #include "base/Xml.h"
 #include "platform/AtomicFile.h"
+#include "platform/Utf8Path.h"
 #include "receipt/krptUtil.h"
 
 namespace zqrp {
@@ -121,11 +122,11 @@ kPOSTotal::kPOSTotal(std::string aStore, std::string aTill, std::filesystem::pat
 }
 
 std::string kPOSTotal::GetFileName() const {
-  return (fFolder / (fStore + "-" + fTill + ".VeltoTot")).string();
+  return platform::PathText(fFolder / (fStore + "-" + fTill + ".VeltoTot"));
 }
 
 std::string kPOSTotal::GetLockFileName() const {
-  return (fFolder / (fStore + "-" + fTill + "_Lock.VeltoTot")).string();
+  return platform::PathText(fFolder / (fStore + "-" + fTill + "_Lock.VeltoTot"));
 }
 
 std::string kPOSTotal::GetArchiveFileName() const {

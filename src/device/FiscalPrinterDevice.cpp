@@ -8,6 +8,7 @@
 #include "base/Xml.h"
 #include "platform/HostPath.h"
 #include "platform/Settings.h"
+#include "platform/Utf8Path.h"
 #include "receipt/krptUtil.h"
 
 namespace zqrp {
@@ -25,13 +26,14 @@ namespace {
 // is lost would answer every call without a trace.
 std::string DeviceLogFolder(std::string& aNote) {
   namespace fs = std::filesystem;
-  const fs::path relative = fs::path("LogFiles") / "FiscalPrinter";
-  const std::string folder = (fs::path(platform::Settings::Current().home) / relative).string();
+  const fs::path relative = platform::Utf8Path("LogFiles") / "FiscalPrinter";
+  const std::string folder =
+      platform::PathText(platform::Utf8Path(platform::Settings::Current().home) / relative);
   const std::string error = platform::FolderWriteError(folder, true);
   if (error.empty()) return folder;
   const std::string state = platform::UserStateFolder();
   const std::string fallback =
-      state.empty() ? std::string() : (fs::path(state) / relative).string();
+      state.empty() ? std::string() : platform::PathText(platform::Utf8Path(state) / relative);
   const std::string fallbackError = fallback.empty() ? "neither XDG_STATE_HOME nor HOME is set"
                                     : fallback == folder
                                         ? error

@@ -10,6 +10,7 @@
 #include "base/TextFunctions.h"
 #include "base/Xml.h"
 #include "device/FiscalPrinterDevice.h"
+#include "platform/Utf8Path.h"
 #include "receipt/krptUtil.h"
 
 namespace zqrp {
@@ -50,11 +51,11 @@ kFiscalProcessorCaller::~kFiscalProcessorCaller() {
 }
 
 void kFiscalProcessorCaller::Init() {
-  const std::filesystem::path path = std::filesystem::path(fName).is_absolute()
-                                         ? std::filesystem::path(fName)
+  const std::filesystem::path path = platform::Utf8Path(fName).is_absolute()
+                                         ? platform::Utf8Path(fName)
                                          : std::filesystem::current_path() / fName;
-  if (!fLibrary.Load(path.string())) {
-    throw Exception("Unable to load library " + path.string() + ". Error code: [" +
+  if (!fLibrary.Load(platform::PathText(path))) {
+    throw Exception("Unable to load library " + platform::PathText(path) + ". Error code: [" +
                     fLibrary.Error() + "]");
   }
   EntryPoints& e = *fEntryPoints;

@@ -7,6 +7,7 @@
 #include "base/TextFunctions.h"
 #include "base/Xml.h"
 #include "platform/AtomicFile.h"
+#include "platform/Utf8Path.h"
 #include "receipt/Receipt.h"
 
 namespace zqrp {
@@ -42,7 +43,8 @@ void CreateFolder(const fs::path& aFolder) {
   std::error_code error;
   fs::create_directories(aFolder, error);
   if (error) {
-    throw Exception("Unable to create the folder [" + aFolder.string() + "]: " + error.message());
+    throw Exception("Unable to create the folder [" + platform::PathText(aFolder) +
+                    "]: " + error.message());
   }
 }
 
@@ -165,7 +167,7 @@ std::string ReadReceiptServerURL(const fs::path& aFile) {
       return Trim(std::string_view(line).substr(equals + 1));
     }
   }
-  throw Exception("eReceiptServer not found in [" + aFile.string() + "]");
+  throw Exception("eReceiptServer not found in [" + platform::PathText(aFile) + "]");
 }
 
 }  // namespace zqrp

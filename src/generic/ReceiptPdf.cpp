@@ -7,6 +7,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
 #include "platform/PdfWriter.h"
+#include "platform/Utf8Path.h"
 
 namespace zqrp {
 
@@ -57,7 +58,7 @@ bool GeneratePDF(const std::vector<std::string>& aLines, const std::filesystem::
   try {
     bytes = MakePdf(aLines, aReceipt);
   } catch (const Exception& e) {
-    throw Exception("Unable to write [" + aPDFFileName.string() + "]: " + e.what());
+    throw Exception("Unable to write [" + platform::PathText(aPDFFileName) + "]: " + e.what());
   }
   platform::WriteFileAtomically(aPDFFileName, bytes);
   return true;

@@ -11,6 +11,7 @@
 #include "platform/HttpClient.h"
 #include "platform/NamedLock.h"
 #include "platform/ProcessEnd.h"
+#include "platform/Utf8Path.h"
 #include "receipt/Receipt.h"
 
 namespace zqrp {
@@ -81,7 +82,7 @@ std::string FreeBaseName(const fs::path& aFolder, const std::string& aBaseName) 
 bool MoveInto(const fs::path& aFrom, const fs::path& aFolder, const std::string& aBaseName) {
   std::error_code error;
   if (!fs::exists(aFrom, error)) return true;
-  fs::rename(aFrom, aFolder / (aBaseName + aFrom.extension().string()), error);
+  fs::rename(aFrom, aFolder / (aBaseName + platform::PathText(aFrom.extension())), error);
   return !error;
 }
 
@@ -159,8 +160,8 @@ bool kReceiptSendMailThread::Terminated() {
 void kReceiptSendMailThread::Execute() {
   // Nothing may escape a thread: it would end the host process.
   try {
-    fLogger =
-        std::make_unique<tZQ_LogWriter>("VeltoMailThread.log", fFolders.fLogs.string(), 5000, true);
+    fLogger = std::make_unique<tZQ_LogWriter>("VeltoMailThread.log",
+                                              platform::PathText(fFolders.fLogs), 5000, true);
     Run();
   } catch (...) {
   }
@@ -196,7 +197,7 @@ void kReceiptSendMailThread::Run() {
         wait = fTiming.fIdleWait;
         wakeable = true;
       } else {
-        current = first.stem().string();
+        current = platform::PathText(first.stem());
         SendReceipt(first);
         errors = 0;
       }
@@ -222,14 +223,14 @@ fs::path kReceiptSendMailThread::FirstQueued() const {
   for (fs::directory_iterator it(fFolders.fToSend, error), end; !error && it != end;
        it.increment(error)) {
     const fs::path& path = it->path();
-    if (path.extension() != ".rcpt" || fPosted.count(path.stem().string()) > 0) continue;
+    if (path.extension() != ".rcpt" || fPosted.count(platform::PathText(path.stem())) > 0) continue;
     if (first.empty() || path.filename() < first.filename()) first = path;
   }
   return first;
 }
 
 void kReceiptSendMailThread::SendReceipt(const fs::path& aReceiptFile) {
-  const std::string name = aReceiptFile.stem().string();
+  const std::string name = platform::PathText(aReceiptFile.stem());
   const fs::path textFile = fFolders.fToSend / (name + ".txt");
   const fs::path pdfFile = fFolders.fToSend / (name + ".pdf");
   const fs::path xmlFile = fFolders.fTemp / (name + ".xml");
@@ -268,7 +269,7 @@ void kReceiptSendMailThread::MoveToSent(const std::string& aBaseName) {
   if (!MoveInto(receiptFile, folder, target) && !fs::remove(receiptFile, error)) {
     fPosted.insert(aBaseName);
     fLogger->Write(let_error, "Receipt [" + aBaseName + "] was sent but cannot leave " +
-                                  fFolders.fToSend.string());
+                                  platform::PathText(fFolders.fToSend));
   }
   MoveInto(fFolders.fToSend / (aBaseName + ".txt"), folder, target);
   MoveInto(fFolders.fToSend / (aBaseName + ".pdf"), folder, target);
@@ -284,13 +285,13 @@ void kReceiptSendMailThread::MoveToFailed(const std::string& aBaseName) {
   }
   fFileFailures.erase(aBaseName);
   if (moved) {
-    fLogger->Write(let_error, "Receipt [" + aBaseName + "] moved to " + fFolders.fFailed.string() +
-                                  " after " + std::to_string(fTiming.fFileAttempts) +
-                                  " failed attempts");
+    fLogger->Write(let_error, "Receipt [" + aBaseName + "] moved to " +
+                                  platform::PathText(fFolders.fFailed) + " after " +
+                                  std::to_string(fTiming.fFileAttempts) + " failed attempts");
   } else {
     fPosted.insert(aBaseName);  // left where it is, but no longer in the way
     fLogger->Write(let_error, "Receipt [" + aBaseName + "] cannot be moved to " +
-                                  fFolders.fFailed.string() + ": it is passed over");
+                                  platform::PathText(fFolders.fFailed) + ": it is passed over");
   }
 }
 
@@ -300,12 +301,12 @@ bool kReceiptSendMailThread::SendMailRequest(const fs::path& aXmlFileName,
       fReceiptServerURL.empty() ? ReadReceiptServerURL("ZQRP_GENERIC_10.cfg") : fReceiptServerURL;
   const platform::HttpAnswer answer =
       platform::HttpPostFiles(url,
-                              {{"xml", aXmlFileName.string(), "application/xml"},
-                               {"document", aDocFileName.string(), "application/pdf"}},
+                              {{"xml", platform::PathText(aXmlFileName), "application/xml"},
+                               {"document", platform::PathText(aDocFileName), "application/pdf"}},
                               fTiming.fConnectTimeoutMs, fTiming.fTimeoutMs, &fCancel);
   if (!answer.ok) {
-    fLogger->Write(let_error, "XmlFileName=" + aXmlFileName.string() +
-                                  "\r\nDocFileName=" + aDocFileName.string() +
+    fLogger->Write(let_error, "XmlFileName=" + platform::PathText(aXmlFileName) +
+                                  "\r\nDocFileName=" + platform::PathText(aDocFileName) +
                                   "\r\nEndPoint:" + platform::URLForLog(url));
     if (!answer.error.empty()) {
       throw Exception(answer.error == answer.errorDetail

@@ -10,6 +10,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/EmbeddedResources.h"
 #include "platform/Settings.h"
+#include "platform/Utf8Path.h"
 #include "receipt/krptUtil.h"
 
 namespace zqrp {
@@ -115,8 +116,9 @@ void kDocumentLayoutContent::LoadStyles(const std::string& aName, const std::str
   if (layout::IsAbsoluteLayoutPath(name)) {
     fileName = name + ".veltos";
   } else {
-    const std::string folder = fs::path(aDocumentName).parent_path().string();
-    fileName = (folder.empty() ? name : (fs::path(folder) / name).string()) + ".veltos";
+    const std::string folder = platform::PathText(platform::Utf8Path(aDocumentName).parent_path());
+    fileName =
+        (folder.empty() ? name : platform::PathText(platform::Utf8Path(folder) / name)) + ".veltos";
   }
   auto stamp = layout::StampOf(fileName);
   if (!stamp) throw Exception("Document " + fileName + " does not exist");
@@ -279,9 +281,10 @@ bool kDocumentLayout::Load(std::string_view aName) {
 
   fDocumentSource = ds_filesystem;
   const std::string name = layout::NormalizeLayoutPath(aName);
-  fDocumentName = layout::IsAbsoluteLayoutPath(name)
-                      ? name
-                      : (fs::path(platform::Settings::Current().home) / name).string();
+  fDocumentName =
+      layout::IsAbsoluteLayoutPath(name)
+          ? name
+          : platform::PathText(platform::Utf8Path(platform::Settings::Current().home) / name);
   std::string key = "F:" + fDocumentName;
   if (auto content = cache.Find(key)) {
     fContent = std::move(content);

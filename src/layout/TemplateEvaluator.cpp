@@ -12,6 +12,7 @@
 #include "platform/Bitmap.h"
 #include "platform/EmbeddedResources.h"
 #include "platform/Settings.h"
+#include "platform/Utf8Path.h"
 #include "receipt/krptUtil.h"
 
 namespace zqrp {
@@ -138,7 +139,7 @@ platform::Bitmap LoadImage(zqDocumentSource aSource, const std::string& aName) {
   const std::string path =
       layout::IsAbsoluteLayoutPath(name)
           ? name
-          : (std::filesystem::path(platform::Settings::Current().home) / name).string();
+          : platform::PathText(platform::Utf8Path(platform::Settings::Current().home) / name);
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return {};
   return platform::Bitmap::LoadBmp(path);

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/AtomicFilePlacing.h"
+#include "platform/Utf8Path.h"
 
 namespace zqrp::platform {
 
@@ -38,7 +39,7 @@ int RemoveAbandonedTemporaryFiles(const std::filesystem::path& aFolder, std::chr
   std::error_code error;
   const auto now = fs::file_time_type::clock::now();
   for (fs::directory_iterator it(aFolder, error), end; !error && it != end; it.increment(error)) {
-    if (!IsTemporaryFileName(it->path().filename().string())) continue;
+    if (!IsTemporaryFileName(platform::PathText(it->path().filename()))) continue;
     std::error_code ignored;
     const auto changed = fs::last_write_time(it->path(), ignored);
     if (ignored || now - changed < aAge || !it->is_regular_file(ignored)) continue;

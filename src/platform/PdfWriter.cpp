@@ -16,6 +16,7 @@
 #include "platform/CodePage.h"
 #include "platform/EmbeddedResources.h"
 #include "platform/PdfWriterSystem.h"
+#include "platform/Utf8Path.h"
 
 namespace zqrp::platform {
 
@@ -186,7 +187,7 @@ std::span<const unsigned char> GrayIccProfile() {
 }
 
 void PdfFontMissing(const std::filesystem::path& aPath) {
-  throw Exception("PDF font file missing [" + aPath.string() + "]");
+  throw Exception("PDF font file missing [" + platform::PathText(aPath) + "]");
 }
 
 // libharu reports a failure through a C callback and the return value of the call: the callback
@@ -429,7 +430,7 @@ void PdfWriter::SaveTo(const std::filesystem::path& aPath) {
   try {
     bytes = SaveToMemory();
   } catch (const Exception& e) {
-    throw Exception("Unable to write [" + aPath.string() + "]: " + e.what());
+    throw Exception("Unable to write [" + platform::PathText(aPath) + "]: " + e.what());
   }
   WriteFileAtomically(aPath, bytes);
 }

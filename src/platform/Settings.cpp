@@ -5,6 +5,7 @@
 
 #include "platform/CodePageCharacters.h"
 #include "platform/HostPath.h"
+#include "platform/Utf8Path.h"
 
 namespace zqrp::platform {
 
@@ -34,7 +35,7 @@ Settings Settings::FromEnvironment() {
   }
   s.mailQueue = EnvironmentText("ZQRP_MAILQUEUE");
   if (s.mailQueue.empty())
-    s.mailQueue = (std::filesystem::path(s.home) / "VeltoMailQueue").string();
+    s.mailQueue = platform::PathText(platform::Utf8Path(s.home) / "VeltoMailQueue");
   s.caFile = EnvironmentText("ZQRP_CA_FILE");
   s.regional = RegionalSettings::FromEnvironment();
   return s;

@@ -15,8 +15,9 @@ inline std::wstring WideText(std::string_view aUtf8) {
   const std::u16string text = Utf8ToUtf16(aUtf8);
   return std::wstring(text.begin(), text.end());
 }
+// The path's own UTF-16 form: its narrow form would be in another encoding.
 inline std::wstring WidePath(const std::filesystem::path& aPath) {
-  return WideText(std::string_view(aPath.string()));
+  return aPath.wstring();
 }
 
 inline std::string NarrowText(const wchar_t* aText, std::size_t aLength) {

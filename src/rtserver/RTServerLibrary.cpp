@@ -8,6 +8,7 @@
 #include "base/Exception.h"
 #include "base/Xml.h"
 #include "platform/Settings.h"
+#include "platform/Utf8Path.h"
 #include "receipt/krptUtil.h"
 #include "rtserver/RTServerEpson.h"
 
@@ -88,11 +89,11 @@ kRTServer_Epson::kRTServer_Epson()
 
 kRTServer_Epson::kRTServer_Epson(const std::string& aDLLName) : kRTServer_Epson() {
   const std::string name = aDLLName.empty() ? kDefaultLibrary : aDLLName;
-  const std::filesystem::path path = std::filesystem::path(name).is_absolute()
-                                         ? std::filesystem::path(name)
+  const std::filesystem::path path = platform::Utf8Path(name).is_absolute()
+                                         ? platform::Utf8Path(name)
                                          : std::filesystem::current_path() / name;
-  if (!fLibrary.Load(path.string())) {
-    throw Exception("Unable to load library " + path.string() + ". Error code: [" +
+  if (!fLibrary.Load(platform::PathText(path))) {
+    throw Exception("Unable to load library " + platform::PathText(path) + ". Error code: [" +
                     fLibrary.Error() + "]");
   }
   fEntryPoints->openTill = reinterpret_cast<tRTServer_OPENTILL>(fLibrary.Symbol("OPENTILL"));
