@@ -228,6 +228,12 @@ if(ZQRP_BUILD_TESTS)
                          ENVIRONMENT "${ZQRP_WINE_ENVIRONMENT}")
     set_tests_properties(windows.AbiGreekCodePage PROPERTIES FIXTURES_REQUIRED WinePrefix
                          ENVIRONMENT "${ZQRP_WINE_ENVIRONMENT};ZQRP_ANSI_CODEPAGE=1253")
+    # The fiscal receipts with a home folder whose path holds "è" (Wine reads the environment
+    # in the C.UTF-8 locale): the counters, logs, mail queue and layout files in it.
+    add_test(NAME windows.AbiAccentedHome COMMAND ${ZQRP_WINE} $<TARGET_FILE:zqrp_abi_tests>
+             --gtest_filter=FiscalReceipts.*)
+    set_tests_properties(windows.AbiAccentedHome PROPERTIES FIXTURES_REQUIRED WinePrefix
+      ENVIRONMENT "${ZQRP_WINE_ENVIRONMENT};LC_ALL=C.UTF-8;ZQRP_HOME=${CMAKE_BINARY_DIR}/casa-è")
   else()
     message(STATUS "No 32-bit Wine: the tests are built, not run")
   endif()

@@ -126,7 +126,7 @@ void tZQ_Application::Log(tZQ_MessageType aType, std::string_view aMessage) {
 }
 
 void tZQ_Application::ChangeLogDirectory(const std::string& aDirectory) {
-  const fs::path path(aDirectory);
+  const fs::path path = platform::Utf8Path(aDirectory);
   fLogger->SetDirectory(
       path.is_absolute() ? aDirectory : platform::PathText(platform::Utf8Path(fLogRoot) / path));
 }

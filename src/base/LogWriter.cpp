@@ -140,19 +140,21 @@ void tZQ_LogWriter::Write(tZQ_MessageType aEntryType, std::string_view aMessage)
 
 std::int64_t tZQ_LogWriter::GetLogFileSize() const {
   std::error_code ec;
-  const auto size = fs::file_size(GetFileName(), ec);
+  const auto size = fs::file_size(platform::Utf8Path(GetFileName()), ec);
   return ec ? -1 : static_cast<std::int64_t>(size);
 }
 
 void tZQ_LogWriter::SetDirectory(const std::string& aDirectory) {
   std::lock_guard lock(fNameMutex);
   fDirectory = aDirectory;
-  fFileName = platform::PathText(platform::Utf8Path(aDirectory) / NamePart(fFileName));
+  fFileName =
+      platform::PathText(platform::Utf8Path(aDirectory) / platform::Utf8Path(NamePart(fFileName)));
 }
 
 void tZQ_LogWriter::SetFileName(std::string_view aFileName) {
   std::lock_guard lock(fNameMutex);
-  fFileName = platform::PathText(platform::Utf8Path(fDirectory) / NamePart(aFileName));
+  fFileName =
+      platform::PathText(platform::Utf8Path(fDirectory) / platform::Utf8Path(NamePart(aFileName)));
 }
 
 std::string tZQ_LogWriter::GetFileName() const {
@@ -166,15 +168,16 @@ std::string tZQ_LogWriter::GetDirectory() const {
 }
 
 void tZQ_LogWriter::WriteLine(const std::string& aFileName, const std::string& aLine) {
+  const fs::path file = platform::Utf8Path(aFileName);
   std::error_code sizeError;
-  const auto size = fs::file_size(aFileName, sizeError);
+  const auto size = fs::file_size(file, sizeError);
   if (CheckLogfileSize() && !sizeError &&
       static_cast<std::int64_t>(size) > static_cast<std::int64_t>(fMaxLogfileSize) * 1024) {
-    fs::path rotated(aFileName);
+    fs::path rotated = file;
     rotated.replace_extension();
     const std::string stamp = Stamp("%04d%02d%02d%02d%02d%02d%03d", DateTime::Now().Decode());
     std::error_code ec;
-    fs::rename(aFileName, platform::PathText(rotated) + "_" + stamp + ".log",
+    fs::rename(file, platform::Utf8Path(platform::PathText(rotated) + "_" + stamp + ".log"),
                ec);  // a failure is ignored
   }
   // The folder is made when the first line is written (nothing is created for a log never
@@ -182,14 +185,14 @@ void tZQ_LogWriter::WriteLine(const std::string& aFileName, const std::string& a
   // stall whoever waits for the log (a device's CLOSE, the unload), and a disk that refuses a
   // line refuses the next too.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    std::ofstream out(aFileName, std::ios::binary | std::ios::app);
+    std::ofstream out(file, std::ios::binary | std::ios::app);
     if (out) {
       out << aLine << "\r\n";
       out.flush();
       return;
     }
     std::error_code ignored;
-    fs::create_directories(platform::Utf8Path(aFileName).parent_path(), ignored);
+    fs::create_directories(file.parent_path(), ignored);
   }
 }
 

@@ -130,11 +130,11 @@ std::string CounterRulesToString(zqPOSCounterRules aRules) {
 kPOSSequence::kPOSSequence(std::filesystem::path aFolder) : fFolder(std::move(aFolder)) {}
 
 std::string kPOSSequence::GetFileName() const {
-  return platform::PathText(fFolder / (fSequenceName + ".VeltoSeq"));
+  return platform::PathText(fFolder / platform::Utf8Path(fSequenceName + ".VeltoSeq"));
 }
 
 std::string kPOSSequence::GetLockFileName() const {
-  return platform::PathText(fFolder / (fSequenceName + "_Lock.VeltoSeq"));
+  return platform::PathText(fFolder / platform::Utf8Path(fSequenceName + "_Lock.VeltoSeq"));
 }
 
 bool kPOSSequence::Init(zqPOSCounterRules aRules, const std::string& aStore,
@@ -175,12 +175,12 @@ bool kPOSSequence::Init(zqPOSCounterRules aRules, const std::string& aStore,
   fFirstReceiptDateTime = fLastReceiptDateTime = fCurrentReceiptDateTime = DateTime();
   fPendingTotals.reset();
 
-  if (counters::FileExists(GetFileName())) return true;
+  if (counters::FileExists(platform::Utf8Path(GetFileName()))) return true;
   // Tills starting together would all find the file missing: the one holding the lock creates
   // it, the others find it there once they have the lock.
   counters::CreateFolder(fFolder);
-  counters::LockWaiting(fLock, GetLockFileName());
-  if (counters::FileExists(GetFileName())) return Deallocate();
+  counters::LockWaiting(fLock, platform::Utf8Path(GetLockFileName()));
+  if (counters::FileExists(platform::Utf8Path(GetFileName()))) return Deallocate();
   try {
     return SaveSequence(true);
   } catch (...) {
@@ -208,9 +208,10 @@ bool kPOSSequence::SaveSequence(bool aNew) {
 
   const std::string path = GetFileName();
   if (aNew) {
-    if (counters::FileExists(path)) throw Exception("[" + path + "] already exists");
+    if (counters::FileExists(platform::Utf8Path(path)))
+      throw Exception("[" + path + "] already exists");
     counters::CreateFolder(fFolder);
-    fLock.TryLock(GetLockFileName());
+    fLock.TryLock(platform::Utf8Path(GetLockFileName()));
   }
   if (!fLock.IsLocked()) {
     throw Exception("Stream for [" + path +
@@ -218,21 +219,22 @@ bool kPOSSequence::SaveSequence(bool aNew) {
   }
   if (aNew) {
     try {
-      platform::WriteFileAtomically(path, SerializeXmlDocument(document));
+      platform::WriteFileAtomically(platform::Utf8Path(path), SerializeXmlDocument(document));
     } catch (...) {
       Deallocate();
       throw;
     }
     Deallocate();
   } else {
-    platform::WriteFileAtomically(path, SerializeXmlDocument(document));
+    platform::WriteFileAtomically(platform::Utf8Path(path), SerializeXmlDocument(document));
   }
   return true;
 }
 
 void kPOSSequence::LoadSequence() {
   const std::string path = GetFileName();
-  const auto document = counters::ParseCountersFile(platform::ReadWholeFile(path), kKind, kRoot);
+  const auto document =
+      counters::ParseCountersFile(platform::ReadWholeFile(platform::Utf8Path(path)), kKind, kRoot);
   const kXmlLookup lookup = kXmlLookup::Indexed(document->document_element());
   // Everything is read before anything changes.
   const std::string name = krptUtil::GetNodeValueAsString(lookup, "SequenceName");
@@ -273,7 +275,7 @@ bool kPOSSequence::Allocate() {
   fAddedEarlier.clear();
   CompleteEarlierPeriods(false);
   try {
-    counters::LockWaiting(fLock, GetLockFileName());
+    counters::LockWaiting(fLock, platform::Utf8Path(GetLockFileName()));
     LoadSequence();
     // The totals are made whole before another receipt can leave a receipt of its own pending.
     CompleteLoadedPendingTotals();
@@ -344,7 +346,7 @@ bool kPOSSequence::CompletePendingTotals() {
   fEarlierOf.clear();  // listed anew: a report misses nothing
   CompleteEarlierPeriods(true);
   try {
-    counters::LockWaiting(fLock, GetLockFileName());
+    counters::LockWaiting(fLock, platform::Utf8Path(GetLockFileName()));
     LoadSequence();
     CompleteLoadedPendingTotals();
   } catch (...) {
@@ -394,15 +396,15 @@ bool kPOSSequence::CompleteEarlierPeriod(const std::string& aName, bool aWait, D
   // that cannot be read (damaged, not readable for now) must not stop the numbering of this one.
   std::string text;
   try {
-    text = platform::ReadWholeFile(path);
+    text = platform::ReadWholeFile(platform::Utf8Path(path));
   } catch (const Exception&) {
     std::error_code error;
-    return ended || (!std::filesystem::exists(path, error) && !error);
+    return ended || (!std::filesystem::exists(platform::Utf8Path(path), error) && !error);
   }
   if (text.find("<PendingTotals>") != std::string::npos) {
     if (aWait) {
-      counters::LockWaiting(earlier.fLock, earlier.GetLockFileName());
-    } else if (!earlier.fLock.TryLock(earlier.GetLockFileName())) {
+      counters::LockWaiting(earlier.fLock, platform::Utf8Path(earlier.GetLockFileName()));
+    } else if (!earlier.fLock.TryLock(platform::Utf8Path(earlier.GetLockFileName()))) {
       return false;  // a till is numbering from it: its next write is looked at next time
     }
     try {

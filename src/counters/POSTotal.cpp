@@ -122,24 +122,24 @@ kPOSTotal::kPOSTotal(std::string aStore, std::string aTill, std::filesystem::pat
 }
 
 std::string kPOSTotal::GetFileName() const {
-  return platform::PathText(fFolder / (fStore + "-" + fTill + ".VeltoTot"));
+  return platform::PathText(fFolder / platform::Utf8Path(fStore + "-" + fTill + ".VeltoTot"));
 }
 
 std::string kPOSTotal::GetLockFileName() const {
-  return platform::PathText(fFolder / (fStore + "-" + fTill + "_Lock.VeltoTot"));
+  return platform::PathText(fFolder / platform::Utf8Path(fStore + "-" + fTill + "_Lock.VeltoTot"));
 }
 
 std::string kPOSTotal::GetArchiveFileName() const {
   std::string number = std::to_string(fZReportNumber);
   if (number.size() < 4) number.insert(0, 4 - number.size(), '0');
   number = number.substr(number.size() - 4);
-  return (fFolder / "Journal" / fStore / fTill /
-          (fStore + "-" + fTill + "_" + number + ".VeltoTot"))
-      .string();
+  return platform::PathText(fFolder / "Journal" / platform::Utf8Path(fStore) /
+                            platform::Utf8Path(fTill) /
+                            platform::Utf8Path(fStore + "-" + fTill + "_" + number + ".VeltoTot"));
 }
 
 bool kPOSTotal::Load() {
-  const std::filesystem::path path = GetFileName();
+  const std::filesystem::path path = platform::Utf8Path(GetFileName());
   if (counters::FileExists(path)) {
     FromXml(platform::ReadWholeFile(path));
   } else {
@@ -190,12 +190,12 @@ void kPOSTotal::SetSequenceReceipt(const std::string& aName, std::int32_t aCount
 
 bool kPOSTotal::Save() {
   counters::CreateFolder(fFolder);
-  platform::WriteFileAtomically(GetFileName(), ToXml());
+  platform::WriteFileAtomically(platform::Utf8Path(GetFileName()), ToXml());
   return true;
 }
 
 bool kPOSTotal::Archive() {
-  const std::filesystem::path path = GetArchiveFileName();
+  const std::filesystem::path path = platform::Utf8Path(GetArchiveFileName());
   counters::CreateFolder(path.parent_path());
   platform::WriteFileAtomically(path, ToXml());
   return true;
@@ -221,7 +221,7 @@ bool kPOSTotal::DayClose() {
 
 void kPOSTotal::Lock() {
   counters::CreateFolder(fFolder);
-  counters::LockWaiting(fLock, GetLockFileName());
+  counters::LockWaiting(fLock, platform::Utf8Path(GetLockFileName()));
 }
 
 std::string kPOSTotal::ToXml() const {

@@ -51,9 +51,10 @@ kFiscalProcessorCaller::~kFiscalProcessorCaller() {
 }
 
 void kFiscalProcessorCaller::Init() {
-  const std::filesystem::path path = platform::Utf8Path(fName).is_absolute()
-                                         ? platform::Utf8Path(fName)
-                                         : std::filesystem::current_path() / fName;
+  const std::filesystem::path path =
+      platform::Utf8Path(fName).is_absolute()
+          ? platform::Utf8Path(fName)
+          : std::filesystem::current_path() / platform::Utf8Path(fName);
   if (!fLibrary.Load(platform::PathText(path))) {
     throw Exception("Unable to load library " + platform::PathText(path) + ". Error code: [" +
                     fLibrary.Error() + "]");

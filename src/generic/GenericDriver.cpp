@@ -8,6 +8,7 @@
 #include "io/IOHandlerTCP.h"
 #include "platform/CodePage.h"
 #include "platform/Settings.h"
+#include "platform/Utf8Path.h"
 #include "printdrivers/EPosResponse.h"
 #include "printdrivers/PrintDriverEscPos.h"
 #include "printdrivers/PrintDriverImage.h"
@@ -129,7 +130,8 @@ kFiscalPrinter_GENERIC::kFiscalPrinter_GENERIC(kReceiptPrinterHandler& aHandler)
   }
 
   fMailThread = std::make_unique<kReceiptSendMailThread>(
-      kMailQueueFolders::FromRoot(platform::Settings::Current().mailQueue), fReceiptServerURL);
+      kMailQueueFolders::FromRoot(platform::Utf8Path(platform::Settings::Current().mailQueue)),
+      fReceiptServerURL);
 }
 
 kFiscalPrinter_GENERIC::~kFiscalPrinter_GENERIC() = default;

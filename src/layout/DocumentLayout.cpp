@@ -117,8 +117,10 @@ void kDocumentLayoutContent::LoadStyles(const std::string& aName, const std::str
     fileName = name + ".veltos";
   } else {
     const std::string folder = platform::PathText(platform::Utf8Path(aDocumentName).parent_path());
-    fileName =
-        (folder.empty() ? name : platform::PathText(platform::Utf8Path(folder) / name)) + ".veltos";
+    fileName = (folder.empty()
+                    ? name
+                    : platform::PathText(platform::Utf8Path(folder) / platform::Utf8Path(name))) +
+               ".veltos";
   }
   auto stamp = layout::StampOf(fileName);
   if (!stamp) throw Exception("Document " + fileName + " does not exist");
@@ -281,10 +283,10 @@ bool kDocumentLayout::Load(std::string_view aName) {
 
   fDocumentSource = ds_filesystem;
   const std::string name = layout::NormalizeLayoutPath(aName);
-  fDocumentName =
-      layout::IsAbsoluteLayoutPath(name)
-          ? name
-          : platform::PathText(platform::Utf8Path(platform::Settings::Current().home) / name);
+  fDocumentName = layout::IsAbsoluteLayoutPath(name)
+                      ? name
+                      : platform::PathText(platform::Utf8Path(platform::Settings::Current().home) /
+                                           platform::Utf8Path(name));
   std::string key = "F:" + fDocumentName;
   if (auto content = cache.Find(key)) {
     fContent = std::move(content);

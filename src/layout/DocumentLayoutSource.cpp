@@ -6,6 +6,7 @@
 #include "base/Xml.h"
 #include "platform/CodePage.h"
 #include "platform/Settings.h"
+#include "platform/Utf8Path.h"
 
 namespace zqrp::layout {
 
@@ -97,11 +98,12 @@ bool IsAbsoluteLayoutPath(std::string_view aPath) {
 }
 
 std::optional<FileStamp> StampOf(const std::string& aPath) {
+  const std::filesystem::path path = platform::Utf8Path(aPath);
   std::error_code error;
-  if (!std::filesystem::is_regular_file(aPath, error)) return std::nullopt;
-  FileStamp stamp{aPath, std::filesystem::file_size(aPath, error), {}};
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  FileStamp stamp{aPath, std::filesystem::file_size(path, error), {}};
   if (error) return std::nullopt;
-  stamp.time = std::filesystem::last_write_time(aPath, error);
+  stamp.time = std::filesystem::last_write_time(path, error);
   if (error) return std::nullopt;
   return stamp;
 }

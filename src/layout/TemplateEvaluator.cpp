@@ -139,9 +139,10 @@ platform::Bitmap LoadImage(zqDocumentSource aSource, const std::string& aName) {
   const std::string path =
       layout::IsAbsoluteLayoutPath(name)
           ? name
-          : platform::PathText(platform::Utf8Path(platform::Settings::Current().home) / name);
+          : platform::PathText(platform::Utf8Path(platform::Settings::Current().home) /
+                               platform::Utf8Path(name));
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return {};
+  if (!std::filesystem::is_regular_file(platform::Utf8Path(path), error)) return {};
   return platform::Bitmap::LoadBmp(path);
 }
 

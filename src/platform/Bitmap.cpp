@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "base/Exception.h"
+#include "platform/CFile.h"
 #include "platform/PngEncoder.h"
 
 namespace zqrp::platform {
@@ -319,7 +320,7 @@ Bitmap Bitmap::LoadBmp(const std::string& aFileName) {
   const auto fail = [&](const std::string& aReason) {
     return Exception("Cannot read the BMP file " + aFileName + ": " + aReason);
   };
-  FilePtr file(std::fopen(aFileName.c_str(), "rb"));
+  FilePtr file(OpenCFile(aFileName, "rb"));
   if (!file) throw fail(std::strerror(errno));
   std::vector<std::uint8_t> bytes;
   std::uint8_t buffer[65536];
@@ -398,7 +399,7 @@ void Bitmap::SaveBmp(const std::string& aFileName, int aBitsPerPixel) const {
   const auto fail = [&] {
     return Exception("Cannot write the BMP file " + aFileName + ": " + std::strerror(errno));
   };
-  FilePtr file(std::fopen(aFileName.c_str(), "wb"));
+  FilePtr file(OpenCFile(aFileName, "wb"));
   if (!file) throw fail();
   if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) throw fail();
   if (std::fclose(file.release()) != 0) throw fail();
@@ -423,7 +424,7 @@ void Bitmap::SavePng(const std::string& aFileName) const {
   const auto fail = [&] {
     return Exception("Cannot write " + aFileName + ": " + std::strerror(errno));
   };
-  FilePtr file(std::fopen(aFileName.c_str(), "wb"));
+  FilePtr file(OpenCFile(aFileName, "wb"));
   if (!file) throw fail();
   if (std::fwrite(png->data(), 1, png->size(), file.get()) != png->size()) throw fail();
   if (std::fclose(file.release()) != 0) throw fail();

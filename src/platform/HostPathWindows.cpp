@@ -10,6 +10,7 @@
 
 #include "platform/HostPath.h"
 #include "platform/SystemError.h"
+#include "platform/Utf8Path.h"
 #include "platform/WindowsText.h"
 
 namespace zqrp::platform {
@@ -30,11 +31,11 @@ std::string HostExecutablePath() {
 }
 
 std::string HostExecutableFolder() {
-  return std::filesystem::path(HostExecutablePath()).parent_path().string();
+  return PathText(Utf8Path(HostExecutablePath()).parent_path());
 }
 
 std::string HostExecutableBaseName() {
-  return std::filesystem::path(HostExecutablePath()).stem().string();
+  return PathText(Utf8Path(HostExecutablePath()).stem());
 }
 
 std::string HostCommandLineArguments() {
@@ -44,32 +45,32 @@ std::string HostCommandLineArguments() {
 
 std::string UserStateFolder() {
   const std::string local = EnvironmentText("LOCALAPPDATA");
-  return local.empty() ? std::string() : (std::filesystem::path(local) / "zqrp").string();
+  return local.empty() ? std::string() : PathText(Utf8Path(local) / "zqrp");
 }
 
 bool IsSystemFolder(const std::string& aFolder) {
   const std::string windows = EnvironmentText("WINDIR");
   if (windows.empty()) return false;
   std::error_code error;
-  const auto folder = std::filesystem::weakly_canonical(aFolder, error);
-  const auto root = std::filesystem::weakly_canonical(windows, error);
+  const auto folder = std::filesystem::weakly_canonical(Utf8Path(aFolder), error);
+  const auto root = std::filesystem::weakly_canonical(Utf8Path(windows), error);
   // The Windows folder and what is below it, whatever the case of the names.
   const auto lower = [](std::string aText) {
     for (char& c : aText) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return aText;
   };
-  const std::string path = lower(folder.string()), system = lower(root.string());
+  const std::string path = lower(PathText(folder)), system = lower(PathText(root));
   return path == system || path.rfind(system + "\\", 0) == 0;
 }
 
 std::string FolderWriteError(const std::string& aFolder, bool aCreate) {
   std::error_code error;
-  if (aCreate) std::filesystem::create_directories(aFolder, error);
+  if (aCreate) std::filesystem::create_directories(Utf8Path(aFolder), error);
   if (error) return error.message();
   // Permissions are the folder's access list: a file made and removed tells.
   std::random_device device;
   const std::filesystem::path probe =
-      std::filesystem::path(aFolder) / (".zqrp-probe-" + std::to_string(device()));
+      Utf8Path(aFolder) / (".zqrp-probe-" + std::to_string(device()));
   const HANDLE file = CreateFileW(WidePath(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (file == INVALID_HANDLE_VALUE) return SystemErrorText(static_cast<int>(GetLastError()));

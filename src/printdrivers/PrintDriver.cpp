@@ -9,6 +9,7 @@
 #include "platform/Settings.h"
 #include "platform/Spooler.h"
 #include "platform/TcpClient.h"
+#include "platform/Utf8Path.h"
 
 namespace zqrp {
 
@@ -155,7 +156,7 @@ bool kPrintDriver::HTTPPrint(const std::string& aURL, zqHTTPAuthType aAuthType,
 }
 
 void kPrintDriver::PrintToFile(const std::string& aFileName) {
-  std::ofstream out(aFileName, std::ios::binary | std::ios::trunc);
+  std::ofstream out(platform::Utf8Path(aFileName), std::ios::binary | std::ios::trunc);
   out << platform::EncodeToCodePage(OutputText(), platform::Settings::Current().ansiCodePage);
   out.flush();
   if (!out) throw Exception("Unable to write [" + aFileName + "]");

@@ -10,6 +10,7 @@
 #include "base/TextFunctions.h"
 #include "platform/Canvas.h"
 #include "platform/CodePage.h"
+#include "platform/Utf8Path.h"
 #include "printdrivers/BarcodeGenerator.h"
 
 namespace zqrp {
@@ -391,7 +392,7 @@ void kPrintDriverImage::PrintToFile(const std::string& aFileName) {
     for (std::size_t i = 0; i < 4; ++i)
       bmp[at + i] = static_cast<std::uint8_t>(perMetre >> (8 * i));
   }
-  std::ofstream out(aFileName, std::ios::binary | std::ios::trunc);
+  std::ofstream out(platform::Utf8Path(aFileName), std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
   out.flush();
   if (!out) throw Exception("Unable to write [" + aFileName + "]");

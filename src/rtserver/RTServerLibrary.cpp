@@ -89,9 +89,10 @@ kRTServer_Epson::kRTServer_Epson()
 
 kRTServer_Epson::kRTServer_Epson(const std::string& aDLLName) : kRTServer_Epson() {
   const std::string name = aDLLName.empty() ? kDefaultLibrary : aDLLName;
-  const std::filesystem::path path = platform::Utf8Path(name).is_absolute()
-                                         ? platform::Utf8Path(name)
-                                         : std::filesystem::current_path() / name;
+  const std::filesystem::path path =
+      platform::Utf8Path(name).is_absolute()
+          ? platform::Utf8Path(name)
+          : std::filesystem::current_path() / platform::Utf8Path(name);
   if (!fLibrary.Load(platform::PathText(path))) {
     throw Exception("Unable to load library " + platform::PathText(path) + ". Error code: [" +
                     fLibrary.Error() + "]");

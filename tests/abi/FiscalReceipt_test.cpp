@@ -87,7 +87,7 @@ class FiscalReceipts : public ::testing::Test {
     std::filesystem::remove_all(fFolder);
   }
   void Cleanup() const {
-    const auto counters = std::filesystem::path(ZQRP_TEST_HOME) / "VeltoCounters";
+    const auto counters = TestHome() / "VeltoCounters";
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(counters, error)) {
       if (entry.path().filename().string().rfind(fStore, 0) == 0) {
@@ -247,8 +247,9 @@ TEST_F(FiscalReceipts, SalesDocumentShowsEveryLineKindWithItsAmount) {
 }
 
 TEST_F(FiscalReceipts, ReceiptWithoutPaymentsOrTrailerStillEndsTheDocument) {
-  const std::string layout = (fFolder / "plain.xml").string();
-  std::ofstream(layout)
+  // A layout file whose name holds "è".
+  const std::string layout = PathUtf8(fFolder / u8"plain-è.xml");
+  std::ofstream(Utf8Path(layout))
       << "<DocumentLayout><Aspect><Styles>StyleLayout</Styles><DefaultStyle>Line_Default"
          "</DefaultStyle><FontMaps><Font Name=\"A\" MapKey=\"ePOS\">font_a</Font></FontMaps>"
          "</Aspect><Formats><Format Name=\"Line\"><Text>{{Description}}</Text></Format>"
@@ -263,8 +264,9 @@ TEST_F(FiscalReceipts, ReceiptWithoutPaymentsOrTrailerStillEndsTheDocument) {
 }
 
 TEST_F(FiscalReceipts, LayoutModePrintsTheLayoutsFormatsWithTheirVariables) {
-  const std::string layout = (fFolder / "receipt.xml").string();
-  std::ofstream(layout)
+  // A layout file whose name holds "è".
+  const std::string layout = PathUtf8(fFolder / u8"receipt-è.xml");
+  std::ofstream(Utf8Path(layout))
       << "<DocumentLayout><Aspect><Styles>StyleLayout</Styles><DefaultStyle>Line_Default"
          "</DefaultStyle><FontMaps><Font Name=\"A\" MapKey=\"ePOS\">font_a</Font></FontMaps>"
          "</Aspect><Formats>"
@@ -319,8 +321,9 @@ TEST_F(FiscalReceipts, LayoutModePrintsTheLayoutsFormatsWithTheirVariables) {
 // An item line's own discounts, their percentage of its amount and their opposites, and its
 // amount after them: a sale with a discount of its own, a sale without one, a return.
 TEST_F(FiscalReceipts, ItemLinesOfferTheirOwnDiscountsAndTheirOpposites) {
-  const std::string layout = (fFolder / "totals.xml").string();
-  std::ofstream(layout)
+  // A layout file whose name holds "è".
+  const std::string layout = PathUtf8(fFolder / u8"totals-è.xml");
+  std::ofstream(Utf8Path(layout))
       << "<DocumentLayout><Aspect><Styles>StyleLayout</Styles><DefaultStyle>Line_Default"
          "</DefaultStyle><FontMaps/></Aspect><Formats>"
          "<Format Name=\"Line.ProductSale\"><Text>{{Description}}|{{TotalNoSubtotalDiscounts}}|"
@@ -588,7 +591,7 @@ TEST_F(FiscalReceipts, DriverKeptTotalsGiveTheXAndZReports) {
   EXPECT_EQ(field(z, "DayReceiptsNumber"), "2");
   EXPECT_NE(field(z, "Text").find("Report #: 0001"), std::string::npos);
   // The day is closed and archived: a second Z report has nothing and the next number.
-  const auto journal = std::filesystem::path(ZQRP_TEST_HOME) / "VeltoCounters" / "Journal" / fStore;
+  const auto journal = TestHome() / "VeltoCounters" / "Journal" / fStore;
   EXPECT_TRUE(std::filesystem::exists(journal)) << journal;
   const Result again = Call("PRINTZR", Request(handle, "<ZReport>" + codes + "</ZReport>"));
   EXPECT_EQ(field(again, "ZReportNumber"), "2");

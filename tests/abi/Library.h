@@ -36,6 +36,27 @@ inline bool UnderWine() {
 #endif
 }
 
+// Paths as the requests carry them (UTF-8 texts) and back, alike on every system.
+inline std::string PathUtf8(const std::filesystem::path& aPath) {
+  const std::u8string text = aPath.u8string();
+  return std::string(text.begin(), text.end());
+}
+inline std::filesystem::path Utf8Path(const std::string& aText) {
+  return std::filesystem::path(std::u8string(aText.begin(), aText.end()));
+}
+
+// The library's home folder in this test process: ZQRP_HOME (the test main sets it to the
+// build's test home unless the run names another).
+inline std::filesystem::path TestHome() {
+#ifdef _WIN32
+  const wchar_t* home = _wgetenv(L"ZQRP_HOME");
+  return home ? std::filesystem::path(home) : std::filesystem::path(ZQRP_TEST_HOME);
+#else
+  const char* home = std::getenv("ZQRP_HOME");
+  return std::filesystem::path(home ? home : ZQRP_TEST_HOME);
+#endif
+}
+
 // The file name ending of the plug-in libraries the tests build.
 #ifdef _WIN32
 inline constexpr const char* kPluginSuffix = ".dll";
