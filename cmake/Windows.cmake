@@ -64,13 +64,20 @@ target_include_directories(zqrp_printer PUBLIC ${CMAKE_SOURCE_DIR}/tools)
 target_link_libraries(zqrp_printer PUBLIC zqrp_core)
 add_executable(zqrp ${CMAKE_SOURCE_DIR}/tools/zqrp.cpp)
 set_target_properties(zqrp PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-target_link_libraries(zqrp PRIVATE ZQRP_GENERIC_10 zqrp_printer)
+target_link_libraries(zqrp PRIVATE ZQRP_GENERIC_10 zqrp_printer shell32)
 
 # The C example, as an integrator builds it against the import library.
 add_executable(print_receipt ${CMAKE_SOURCE_DIR}/examples/print_receipt.c)
 set_target_properties(print_receipt PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_include_directories(print_receipt PRIVATE ${CMAKE_SOURCE_DIR}/include)
 target_link_libraries(print_receipt PRIVATE ZQRP_GENERIC_10)
+
+# The PRINTFR timing of bench/compare-windows.sh, the same program as on Linux.
+add_executable(zqrp_dll_bench ${CMAKE_SOURCE_DIR}/bench/dll_printfr.cpp)
+set_target_properties(zqrp_dll_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_include_directories(zqrp_dll_bench PRIVATE ${CMAKE_SOURCE_DIR}/include)
+target_compile_definitions(zqrp_dll_bench PRIVATE ZQRP_LIBRARY_PATH="")
+target_link_libraries(zqrp_dll_bench PRIVATE ws2_32)
 
 # cpack: zqrp-VERSION-win32.zip (or -win64): what a store copies (the DLL and zqrp.exe) and what
 # an integrator builds with (headers, import library, module-definition file, the C example).

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "ZQRP_GENERIC_10.h"
+#include "platform/ProgramArguments.h"
 #include "platform/StandardStreams.h"
+#include "platform/Utf8Path.h"
 #include "printer/VirtualPrinter.h"
 #include "render/Render.h"
 
@@ -104,7 +106,7 @@ bool ReadInput(const std::string& aFile, std::string& aText) {
   if (aFile == "-") {
     content << std::cin.rdbuf();
   } else {
-    std::ifstream in(aFile, std::ios::binary);
+    std::ifstream in(zqrp::platform::Utf8Path(aFile), std::ios::binary);
     if (!in) return false;
     content << in.rdbuf();
   }
@@ -136,7 +138,7 @@ int RunPrinter(int argc, char** argv) {
     if (i + 1 >= argc) return UsageError(option + " needs a value");
     const std::string value = argv[++i];
     if (option == "--out") {
-      options.out = value;
+      options.out = zqrp::platform::Utf8Path(value);
       continue;
     }
     if (option == "--epos-fail") {
@@ -217,7 +219,7 @@ int RunRender(int argc, char** argv) {
   }
   try {
     const zqrp::render::RenderedDocument document = zqrp::render::RenderDocument(options, request);
-    std::ofstream file(out, std::ios::binary | std::ios::trunc);
+    std::ofstream file(zqrp::platform::Utf8Path(out), std::ios::binary | std::ios::trunc);
     file << document.bytes;
     file.flush();
     if (!file) {
@@ -331,6 +333,13 @@ int RunCall(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   zqrp::platform::UseBinaryStandardStreams();
+  // The arguments as UTF-8 (file names with "è" on Windows too).
+  std::vector<std::string> arguments = zqrp::platform::ProgramArguments(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  argc = static_cast<int>(arguments.size());
+  argv = pointers.data();
   if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
     return 0;

@@ -35,9 +35,10 @@ print_with() {
     (cd "$source" && ZQRP_HOME="$work/$name/home" "$wine" "$example" 127.0.0.1 "$port" \
       examples/requests > "$work/$name/call.out")
   else
-    (cd "$source" && ZQRP_HOME="$work/$name/home" "$@" call --set ADDRESS=127.0.0.1 \
-      --set PORT="$port" OPEN examples/requests/open.xml PRINTFR examples/requests/printfr.xml \
-      CLOSE examples/requests/close.xml > "$work/$name/call.out")
+    # The requests from a folder named with "è": the tool reads its arguments as UTF-8.
+    (cd "$work" && ZQRP_HOME="$work/$name/home" "$@" call --set ADDRESS=127.0.0.1 \
+      --set PORT="$port" OPEN richieste-è/open.xml PRINTFR richieste-è/printfr.xml \
+      CLOSE richieste-è/close.xml > "$work/$name/call.out")
   fi
   for _ in $(seq 100); do [ -f "$work/$name/paper/job-2.png" ] && break; sleep 0.1; done
   kill "$printer"
@@ -45,6 +46,7 @@ print_with() {
 }
 
 mkdir -p "$work/windows" "$work/linux" "$work/example"
+cp -r "$source/examples/requests" "$work/richieste-è"
 print_with windows "$wine" "$windows_zqrp"
 print_with linux "$linux_zqrp"
 print_with example --example "$wine" "$windows_zqrp"

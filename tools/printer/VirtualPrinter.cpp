@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Exception.h"
+#include "platform/Utf8Path.h"
 #include "printer/EPosDecoder.h"
 #include "printer/EPosService.h"
 #include "printer/EscPosDecoder.h"
@@ -30,7 +31,7 @@ constexpr int kKeepAliveTimeoutMs = 30000;
 void WriteFile(const std::filesystem::path& aPath, std::string_view aBytes) {
   std::ofstream out(aPath, std::ios::binary);
   out.write(aBytes.data(), static_cast<std::streamsize>(aBytes.size()));
-  if (!out) throw Exception("cannot write " + aPath.string());
+  if (!out) throw Exception("cannot write " + platform::PathText(aPath));
 }
 
 std::vector<PaperItem> DecodeJob(JobProtocol aProtocol, std::string_view aBytes) {
@@ -74,9 +75,9 @@ class JobRecorder {
   void Record(std::string_view aBytes, const char* aExtension,
               const std::vector<PaperItem>& aItems) {
     const std::string name = "job-" + std::to_string(++fJob);
-    WriteFile(fOut / (name + aExtension), aBytes);
-    WriteFile(fOut / (name + ".txt"), PaperText(aItems));
-    PaperPreview(aItems).SavePng((fOut / (name + ".png")).string());
+    WriteFile(fOut / platform::Utf8Path(name + aExtension), aBytes);
+    WriteFile(fOut / platform::Utf8Path(name + ".txt"), PaperText(aItems));
+    PaperPreview(aItems).SavePng(platform::PathText(fOut / platform::Utf8Path(name + ".png")));
     std::printf("job %d: %zu bytes\n", fJob, aBytes.size());
     std::fflush(stdout);
   }
