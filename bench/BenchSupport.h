@@ -1,23 +1,40 @@
 #pragma once
 
-// What the receipt benchmarks share: the library loaded as a POS application loads it, and the
-// 30-line receipt they print.
+// What the receipt benchmarks share: the library loaded as a POS application loads it (dlopen,
+// or LoadLibraryW on Windows), and the 30-line receipt they print.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+
+#include "ZQRP_GENERIC_10.h"
 
 namespace zqrp_bench {
 
 // The library's UTF-8 call frame, loaded as a POS application loads the library.
 class Library {
  public:
-  Library() {
-    fHandle = ::dlopen(ZQRP_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+  explicit Library(const char* aPath = ZQRP_LIBRARY_PATH) {
+#ifdef _WIN32
+    std::wstring path;
+    for (const char* c = aPath; *c; ++c) path += static_cast<wchar_t>(*c);  // ASCII build paths
+    fHandle = ::LoadLibraryW(path.c_str());
+    if (!fHandle) std::abort();
+    fCall =
+        reinterpret_cast<CallFn>(reinterpret_cast<void*>(::GetProcAddress(fHandle, "ZQRP_Call")));
+    fFree =
+        reinterpret_cast<FreeFn>(reinterpret_cast<void*>(::GetProcAddress(fHandle, "ZQRP_Free")));
+#else
+    fHandle = ::dlopen(aPath, RTLD_NOW | RTLD_LOCAL);
     if (!fHandle) std::abort();
     fCall = reinterpret_cast<CallFn>(::dlsym(fHandle, "ZQRP_Call"));
     fFree = reinterpret_cast<FreeFn>(::dlsym(fHandle, "ZQRP_Free"));
+#endif
     if (!fCall || !fFree) std::abort();
   }
   // The output of a call; aOk false when it answered an error.
@@ -33,9 +50,13 @@ class Library {
   }
 
  private:
-  using CallFn = int16_t (*)(const char*, const char*, char**, char**);
-  using FreeFn = void (*)(char*);
+  using CallFn = int16_t(ZQRP_CALL*)(const char*, const char*, char**, char**);
+  using FreeFn = void(ZQRP_CALL*)(char*);
+#ifdef _WIN32
+  HMODULE fHandle = nullptr;
+#else
   void* fHandle = nullptr;
+#endif
   CallFn fCall = nullptr;
   FreeFn fFree = nullptr;
 };
