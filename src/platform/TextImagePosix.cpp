@@ -53,6 +53,12 @@ GObjectPtr<PangoLayout> NewLineLayout(PangoContext* aContext, std::string_view a
   }
   GObjectPtr<PangoLayout> layout(pango_layout_new(aContext));
   pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
+  // No ligatures: a font that joins "ff" or "fi" into one glyph (Nimbus Mono, which fontconfig
+  // may give for "Courier") would shift the columns of the receipt after them.
+  PangoAttrList* attributes = pango_attr_list_new();
+  pango_attr_list_insert(attributes, pango_attr_font_features_new("liga 0, clig 0, dlig 0"));
+  pango_layout_set_attributes(layout.get(), attributes);
+  pango_attr_list_unref(attributes);
   if (aText.empty()) {
     pango_layout_set_text(layout.get(), "", 0);
   } else if (g_utf8_validate_len(aText.data(), aText.size(), nullptr)) {

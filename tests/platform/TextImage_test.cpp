@@ -92,6 +92,9 @@ TEST(TextImage, FontIsMonospaced) {
   EXPECT_EQ(MeasureTextLine("iiiiiiiiii").width, 10 * one);
   EXPECT_EQ(MeasureTextLine("MMMMMMMMMM").width, 10 * one);
   EXPECT_EQ(MeasureTextLine("").width, 0);
+  // Letters that a font may join into one glyph (ligatures) keep a column each, so that the
+  // picture's columns stay those of the printed receipt.
+  EXPECT_EQ(MeasureTextLine("Caffe fiffl").width, 11 * one);
 }
 
 TEST(TextImage, FortyLinesMakeFortyThreeLineHeights) {
