@@ -4,7 +4,7 @@
 # them, run under Wine with the expected values of the Linux build.
 #
 #   cmake -S . -B build/win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-win64.cmake \
-#         -DZQRP_WINDOWS_PREFIX=$PWD/build/windeps/win64/prefix
+#         -DZQRP_WINDOWS_PREFIX=$HOME/.cache/zqrp-windeps/win64/prefix
 #   cmake --build build/win64 && ctest --test-dir build/win64
 if(NOT ZQRP_WINDOWS_PREFIX)
   message(FATAL_ERROR "ZQRP_WINDOWS_PREFIX names the prefix of scripts/windows-deps.sh")

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Builds the third-party libraries of the Windows DLL from Debian's source packages of the
 # versions Debian 12 ships, with mingw-w64, as static libraries into a prefix per architecture:
-#   build/windeps/ARCH/prefix   (ARCH: win32, win64)
-# Each library is built once per version: a second run only checks the stamps (and builds what a
-# new version of a source package brings).
+#   $ZQRP_WINDEPS/ARCH/prefix   (ARCH: win32, win64)
+# ZQRP_WINDEPS defaults to the user's cache ($XDG_CACHE_HOME/zqrp-windeps, else
+# ~/.cache/zqrp-windeps), outside the source tree, so that a new checkout (a CI run) builds
+# nothing again. Each library is built once per version: a second run only checks the stamps
+# (and builds what a new version of a source package brings).
 #   scripts/windows-deps.sh [win32|win64 ...]     (default: both)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 archs=("$@")
 [ ${#archs[@]} -gt 0 ] || archs=(win32 win64)
-sources=$root/build/windeps/src
+cache=${ZQRP_WINDEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/zqrp-windeps}
+sources=$cache/src
 mkdir -p "$sources"
 
 # The source packages and how each is configured (CMake options beyond the common ones).
@@ -48,7 +51,7 @@ source_folder() {
 
 for arch in "${archs[@]}"; do
   case $arch in win32 | win64) ;; *) echo "unknown architecture $arch" >&2 && exit 2 ;; esac
-  prefix=$root/build/windeps/$arch/prefix
+  prefix=$cache/$arch/prefix
   mkdir -p "$prefix"
   for package in "${packages[@]}"; do
     version=$(apt-cache showsrc "$package" | sed -n 's/^Version: //p' | head -n 1)
@@ -57,7 +60,7 @@ for arch in "${archs[@]}"; do
     [ -f "$stamp" ] && continue
     folder=$(source_folder "$package" "$version")
     echo "== $package $version for $arch"
-    build=$root/build/windeps/$arch/build-$package
+    build=$cache/$arch/build-$package
     rm -rf "$build"
     # shellcheck disable=SC2086 # the options are several words
     cmake -S "$folder" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -6,13 +6,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --windows
 scripts/windows-deps.sh win32 win64
+windeps=${ZQRP_WINDEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/zqrp-windeps}
 # The Linux build's zqrp, when there is one, for the comparison of the two tools' prints.
 linux_tool=""
 [ -x build/test/zqrp ] && linux_tool=$PWD/build/test/zqrp
 for arch in win32 win64; do
   cmake -S . -B "build/$arch" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-$arch.cmake" \
-    -DZQRP_WINDOWS_PREFIX="$PWD/build/windeps/$arch/prefix" \
+    -DZQRP_WINDOWS_PREFIX="$windeps/$arch/prefix" \
     -DZQRP_LINUX_TOOL="$linux_tool" > /dev/null
   cmake --build "build/$arch" -j2
 done
