@@ -46,13 +46,38 @@ target_link_libraries(zqrp_core PUBLIC ${P}/libpugixml.a ${P}/libcurl.a ${P}/lib
 
 # The DLL a POS application loads: exactly the exports of the module-definition file, at its
 # ordinals, with undecorated names (--kill-at drops the @N of the standard calling convention).
+# On 32-bit Windows the __stdcall symbols carry their argument bytes (PRINTFR@12): the
+# definition file of the build names them so, and the import library, made from it by dlltool,
+# links a caller's PRINTFR@12 to the export PRINTFR. 64-bit Windows has no such decoration.
+set(ZQRP_DEF ${CMAKE_BINARY_DIR}/ZQRP_GENERIC_10.def)
+file(READ ${CMAKE_SOURCE_DIR}/src/api/ZQRP_GENERIC_10.def ZQRP_DEF_TEXT)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_SOURCE_DIR}/src/api/ZQRP_GENERIC_10.def)
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  set(ZQRP_WINDOWS_ARCH win64)
+else()
+  set(ZQRP_WINDOWS_ARCH win32)
+  # Three pointers for the request exports and VERSION, four for ZQRP_Call, one for ZQRP_Free.
+  string(REGEX REPLACE "\n  ([A-Z]+) @" "\n  \\1@12 @" ZQRP_DEF_TEXT "${ZQRP_DEF_TEXT}")
+  string(REPLACE "\"VERSION\" @" "\"VERSION@12\" @" ZQRP_DEF_TEXT "${ZQRP_DEF_TEXT}")
+  string(REPLACE "ZQRP_Call @" "ZQRP_Call@16 @" ZQRP_DEF_TEXT "${ZQRP_DEF_TEXT}")
+  string(REPLACE "ZQRP_Free @" "ZQRP_Free@4 @" ZQRP_DEF_TEXT "${ZQRP_DEF_TEXT}")
+endif()
+file(CONFIGURE OUTPUT ${ZQRP_DEF} CONTENT "${ZQRP_DEF_TEXT}" @ONLY)
 add_library(ZQRP_GENERIC_10 SHARED ${CMAKE_SOURCE_DIR}/src/api/AbiExports.cpp
-            ${CMAKE_SOURCE_DIR}/src/api/LibraryMain.cpp ${CMAKE_SOURCE_DIR}/src/api/ZQRP_GENERIC_10.def)
+            ${CMAKE_SOURCE_DIR}/src/api/LibraryMain.cpp ${ZQRP_DEF})
 set_target_properties(ZQRP_GENERIC_10 PROPERTIES PREFIX "" OUTPUT_NAME "ZQRP_GENERIC_10"
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
                       ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_link_libraries(ZQRP_GENERIC_10 PRIVATE zqrp_core)
 target_link_options(ZQRP_GENERIC_10 PRIVATE -Wl,--kill-at -Wl,--no-undefined)
+if(ZQRP_WINDOWS_ARCH STREQUAL "win32")
+  find_program(ZQRP_DLLTOOL NAMES i686-w64-mingw32-dlltool REQUIRED)
+  add_custom_command(TARGET ZQRP_GENERIC_10 POST_BUILD
+    COMMAND ${ZQRP_DLLTOOL} --kill-at -d ${ZQRP_DEF} -D ZQRP_GENERIC_10.dll
+            -l $<TARGET_LINKER_FILE:ZQRP_GENERIC_10>
+    COMMENT "Import library with the decorated names of the exports")
+endif()
 
 # The command-line tool: it calls the DLL's exports like a POS application, renders documents
 # and plays the virtual printer (over TCP and HTTP; Windows has no pseudo-terminals).
@@ -81,15 +106,10 @@ target_link_libraries(zqrp_dll_bench PRIVATE ws2_32)
 
 # cpack: zqrp-VERSION-win32.zip (or -win64): what a store copies (the DLL and zqrp.exe) and what
 # an integrator builds with (headers, import library, module-definition file, the C example).
-if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
-  set(ZQRP_WINDOWS_ARCH win64)
-else()
-  set(ZQRP_WINDOWS_ARCH win32)
-endif()
 install(TARGETS ZQRP_GENERIC_10 zqrp RUNTIME DESTINATION . ARCHIVE DESTINATION lib)
 install(FILES ${CMAKE_SOURCE_DIR}/include/ZQRP_GENERIC_10.h ${CMAKE_SOURCE_DIR}/include/ZQRP_PLUGINS.h
               ${CMAKE_SOURCE_DIR}/include/ZQRP_OPOS.h DESTINATION include)
-install(FILES ${CMAKE_SOURCE_DIR}/src/api/ZQRP_GENERIC_10.def DESTINATION lib)
+install(FILES ${ZQRP_DEF} DESTINATION lib)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION .)
 install(FILES ${CMAKE_SOURCE_DIR}/examples/print_receipt.c DESTINATION examples)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/requests DESTINATION examples)
