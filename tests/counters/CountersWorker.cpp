@@ -3,7 +3,10 @@
 //     draws <count> numbers of store 001, till 02 (Init, Allocate, Commit of a 1.00 sale each)
 //     and writes them to <output-file>, one a line;
 //   CountersWorker hold <folder> <seconds> <ready-file>
-//     reserves a number and keeps it <seconds>; <ready-file> gets the number once it is held.
+//     reserves a number and keeps it <seconds>; <ready-file> gets the number once it is held;
+//   CountersWorker lock <folder> <name> <seconds> <ready-file>
+//     takes the machine-wide lock <name> (the e-mail senders' kind) and keeps it <seconds>;
+//     <ready-file> appears once it is held.
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "counters/POSSequence.h"
+#include "platform/NamedLock.h"
 
 namespace {
 
@@ -47,6 +51,16 @@ int Hold(const std::string& aFolder, int aSeconds, const std::string& aReady) {
   return 0;
 }
 
+int Lock(const std::string& aFolder, const std::string& aName, int aSeconds,
+         const std::string& aReady) {
+  zqrp::platform::NamedLock lock(aFolder, aName);
+  if (!lock.TryLock()) return 3;
+  std::ofstream(aReady + ".part", std::ios::trunc) << "held\n";
+  std::rename((aReady + ".part").c_str(), aReady.c_str());
+  std::this_thread::sleep_for(std::chrono::seconds(aSeconds));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,8 +72,12 @@ int main(int argc, char** argv) {
     if (args.size() == 4 && args[0] == "hold") {
       return Hold(args[1], std::stoi(args[2]), args[3]);
     }
+    if (args.size() == 5 && args[0] == "lock") {
+      return Lock(args[1], args[2], std::stoi(args[3]), args[4]);
+    }
     std::cerr << "usage: CountersWorker draw <folder> <count> <output-file>\n"
-                 "       CountersWorker hold <folder> <seconds> <ready-file>\n";
+                 "       CountersWorker hold <folder> <seconds> <ready-file>\n"
+                 "       CountersWorker lock <folder> <name> <seconds> <ready-file>\n";
     return 2;
   } catch (const std::exception& e) {
     std::cerr << "CountersWorker: " << e.what() << '\n';

@@ -1,5 +1,5 @@
-// The machine-wide lock of the e-mail senders: one holder at a time among threads (and so among
-// processes, the same object of the system), free again when its holder ends.
+// The machine-wide lock of the e-mail senders: one holder at a time among threads and among
+// processes, free again when its holder ends, even when it was killed.
 #include "platform/NamedLock.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "ChildProcess.h"
 #include "TestSupport.h"
 
 namespace zqrp::platform {
@@ -47,6 +48,28 @@ TEST(NamedLock, OneHolderAtATime) {
   ASSERT_TRUE(first.TryLock());
   EXPECT_FALSE(OtherThreadTakes(folder.Path(), name));
   EXPECT_TRUE(OtherThreadTakes(folder.Path(), name + "Other"));
+}
+
+TEST(NamedLock, AnotherProcessHoldsItUntilItIsKilled) {
+  const test::TemporaryFolder folder("zqrp_namedlock_");
+  std::filesystem::create_directories(folder.Path());
+  const std::string name =
+      "ZqrpTestLock" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+  const std::filesystem::path ready = folder.Path() / "ready";
+  test::ChildProcess holder(
+      {ZQRP_COUNTERS_WORKER, "lock", folder.Path().string(), name, "60", ready.string()});
+  ASSERT_TRUE(holder.Started());
+  for (int i = 0; i < 3000 && !std::filesystem::exists(ready); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(std::filesystem::exists(ready)) << "the other process did not take the lock";
+
+  NamedLock lock(folder.Path(), name);
+  EXPECT_FALSE(lock.TryLock());
+  ASSERT_TRUE(holder.Kill());
+  EXPECT_EQ(holder.Wait(), -1);
+  // Taken at once: the lock went with the killed holder.
+  EXPECT_TRUE(lock.TryLock());
 }
 
 }  // namespace
