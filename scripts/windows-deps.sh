@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 archs=("$@")
 [ ${#archs[@]} -gt 0 ] || archs=(win32 win64)
-cache=${ZQRP_WINDEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/zqrp-windeps}
+cache=${ZQRP_WINDEPS:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/zqrp-windeps}
 sources=$cache/src
 mkdir -p "$sources"
 

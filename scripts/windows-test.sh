@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --windows
 scripts/windows-deps.sh win32 win64
-windeps=${ZQRP_WINDEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/zqrp-windeps}
+windeps=${ZQRP_WINDEPS:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/zqrp-windeps}
 # The Linux build's zqrp, when there is one, for the comparison of the two tools' prints.
 linux_tool=""
 [ -x build/test/zqrp ] && linux_tool=$PWD/build/test/zqrp
