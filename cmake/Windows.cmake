@@ -161,6 +161,7 @@ if(ZQRP_BUILD_TESTS)
   # The tests through the DLL, loaded with LoadLibraryW as a Windows POS application loads it,
   # with the expected values of the Linux build.
   set(ZQRP_WINDOWS_ABI_TESTS
+      tests/abi/Device_test.cpp
       tests/abi/EPos_test.cpp
       tests/abi/Exports_test.cpp
       tests/abi/FiscalFlows_test.cpp
