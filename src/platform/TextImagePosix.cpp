@@ -36,6 +36,9 @@ using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 struct GFree {
   void operator()(gchar* aText) const { g_free(aText); }
 };
+struct AttrListUnref {
+  void operator()(PangoAttrList* aList) const { pango_attr_list_unref(aList); }
+};
 struct FontDescriptionFree {
   void operator()(PangoFontDescription* aFont) const { pango_font_description_free(aFont); }
 };
@@ -47,18 +50,14 @@ struct TjFree {
 };
 
 // A layout of one line. Pango wants valid UTF-8 without NUL: anything else becomes U+FFFD.
-GObjectPtr<PangoLayout> NewLineLayout(PangoContext* aContext, std::string_view aText) {
+GObjectPtr<PangoLayout> NewLineLayout(PangoContext* aContext, PangoAttrList* aAttributes,
+                                      std::string_view aText) {
   if (aText.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
     throw Exception("The receipt image line is too long");
   }
   GObjectPtr<PangoLayout> layout(pango_layout_new(aContext));
   pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
-  // No ligatures: a font that joins "ff" or "fi" into one glyph (Nimbus Mono, which fontconfig
-  // may give for "Courier") would shift the columns of the receipt after them.
-  PangoAttrList* attributes = pango_attr_list_new();
-  pango_attr_list_insert(attributes, pango_attr_font_features_new("liga 0, clig 0, dlig 0"));
-  pango_layout_set_attributes(layout.get(), attributes);
-  pango_attr_list_unref(attributes);
+  pango_layout_set_attributes(layout.get(), aAttributes);
   if (aText.empty()) {
     pango_layout_set_text(layout.get(), "", 0);
   } else if (g_utf8_validate_len(aText.data(), aText.size(), nullptr)) {
@@ -94,6 +93,10 @@ struct SharedFonts {
   std::mutex mutex;
   GObjectPtr<PangoFontMap> fontMap;
   GObjectPtr<PangoContext> context;
+  // No ligatures: a font that joins "ff" or "fi" into one glyph (Nimbus Mono, which fontconfig
+  // may give for "Courier") would shift the columns of the receipt after them. Every line's
+  // layout shares the list.
+  std::unique_ptr<PangoAttrList, AttrListUnref> noLigatures;
   int lineHeight = 0;
 
   SharedFonts() {
@@ -112,6 +115,9 @@ struct SharedFonts {
     std::unique_ptr<PangoFontDescription, FontDescriptionFree> font(
         pango_font_description_from_string(kFont));
     pango_context_set_font_description(context.get(), font.get());
+    noLigatures.reset(pango_attr_list_new());
+    pango_attr_list_insert(noLigatures.get(),
+                           pango_attr_font_features_new("liga 0, clig 0, dlig 0"));
     lineHeight = text_image::LineHeight(Measure("X").height);
   }
 
@@ -142,7 +148,7 @@ struct SharedFonts {
   SharedFonts& operator=(const SharedFonts&) = delete;
 
   TextSize Measure(std::string_view aText) {
-    auto layout = NewLineLayout(context.get(), aText);
+    auto layout = NewLineLayout(context.get(), noLigatures.get(), aText);
     TextSize size;
     pango_layout_get_pixel_size(layout.get(), &size.width, &size.height);
     return size;
@@ -182,7 +188,8 @@ std::vector<unsigned char> DrawGrayLines(const std::vector<std::string>& aLines,
   lines.reserve(aLines.size());
   int widest = 0;
   for (const std::string& text : aLines) {
-    Line& line = lines.emplace_back(Line{NewLineLayout(fonts.context.get(), text), {}});
+    Line& line = lines.emplace_back(
+        Line{NewLineLayout(fonts.context.get(), fonts.noLigatures.get(), text), {}});
     PangoRectangle logical;
     pango_layout_get_pixel_extents(line.layout.get(), &line.ink, &logical);
     widest = std::max(widest, logical.width);
