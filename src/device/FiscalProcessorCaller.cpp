@@ -1,7 +1,5 @@
 #include "device/FiscalProcessorCaller.h"
 
-#include <filesystem>
-
 // The entry points' types only: the library makes its strings with base/Bstr.h.
 #define ZQRP_PLUGIN_TYPES_ONLY
 #include "ZQRP_PLUGINS.h"
@@ -10,7 +8,6 @@
 #include "base/TextFunctions.h"
 #include "base/Xml.h"
 #include "device/FiscalPrinterDevice.h"
-#include "platform/Utf8Path.h"
 #include "receipt/krptUtil.h"
 
 namespace zqrp {
@@ -51,13 +48,9 @@ kFiscalProcessorCaller::~kFiscalProcessorCaller() {
 }
 
 void kFiscalProcessorCaller::Init() {
-  const std::filesystem::path path =
-      platform::Utf8Path(fName).is_absolute()
-          ? platform::Utf8Path(fName)
-          : std::filesystem::current_path() / platform::Utf8Path(fName);
-  if (!fLibrary.Load(platform::PathText(path))) {
-    throw Exception("Unable to load library " + platform::PathText(path) + ". Error code: [" +
-                    fLibrary.Error() + "]");
+  const std::string path = platform::LibraryPathFor(fName);
+  if (!fLibrary.Load(path)) {
+    throw Exception("Unable to load library " + path + ". Error code: [" + fLibrary.Error() + "]");
   }
   EntryPoints& e = *fEntryPoints;
   e.open = reinterpret_cast<zqFP_OpenProcessor>(fLibrary.Symbol("OPEN"));

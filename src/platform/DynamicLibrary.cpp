@@ -1,6 +1,9 @@
 #include "platform/DynamicLibrary.h"
 
+#include <filesystem>
 #include <utility>
+
+#include "platform/Utf8Path.h"
 
 namespace zqrp::platform {
 
@@ -18,6 +21,11 @@ DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& aOther) noexcept {
 
 DynamicLibrary::~DynamicLibrary() {
   Unload();
+}
+
+std::string LibraryPathFor(const std::string& aName) {
+  const std::filesystem::path name = Utf8Path(aName);
+  return PathText(name.is_absolute() ? name : std::filesystem::current_path() / name);
 }
 
 }  // namespace zqrp::platform

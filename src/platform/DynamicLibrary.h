@@ -30,4 +30,8 @@ class DynamicLibrary {
   std::string fError;
 };
 
+// The file a plug-in name stands for: an absolute name as given, a relative one in the current
+// folder (where the host's plug-ins are looked for).
+std::string LibraryPathFor(const std::string& aName);
+
 }  // namespace zqrp::platform

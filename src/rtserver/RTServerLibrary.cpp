@@ -1,5 +1,4 @@
 // The calls into the RT-server library and the answer documents it returns.
-#include <filesystem>
 
 // The entry points' types only: the library makes its strings with base/Bstr.h.
 #define ZQRP_PLUGIN_TYPES_ONLY
@@ -8,7 +7,6 @@
 #include "base/Exception.h"
 #include "base/Xml.h"
 #include "platform/Settings.h"
-#include "platform/Utf8Path.h"
 #include "receipt/krptUtil.h"
 #include "rtserver/RTServerEpson.h"
 
@@ -89,13 +87,9 @@ kRTServer_Epson::kRTServer_Epson()
 
 kRTServer_Epson::kRTServer_Epson(const std::string& aDLLName) : kRTServer_Epson() {
   const std::string name = aDLLName.empty() ? kDefaultLibrary : aDLLName;
-  const std::filesystem::path path =
-      platform::Utf8Path(name).is_absolute()
-          ? platform::Utf8Path(name)
-          : std::filesystem::current_path() / platform::Utf8Path(name);
-  if (!fLibrary.Load(platform::PathText(path))) {
-    throw Exception("Unable to load library " + platform::PathText(path) + ". Error code: [" +
-                    fLibrary.Error() + "]");
+  const std::string path = platform::LibraryPathFor(name);
+  if (!fLibrary.Load(path)) {
+    throw Exception("Unable to load library " + path + ". Error code: [" + fLibrary.Error() + "]");
   }
   fEntryPoints->openTill = reinterpret_cast<tRTServer_OPENTILL>(fLibrary.Symbol("OPENTILL"));
   if (!fEntryPoints->openTill)
