@@ -9,7 +9,6 @@
 #include "layout/DocumentLayoutSource.h"
 #include "platform/AtomicFile.h"
 #include "platform/EmbeddedResources.h"
-#include "platform/Settings.h"
 #include "platform/Utf8Path.h"
 #include "receipt/krptUtil.h"
 
@@ -116,11 +115,9 @@ void kDocumentLayoutContent::LoadStyles(const std::string& aName, const std::str
   if (layout::IsAbsoluteLayoutPath(name)) {
     fileName = name + ".veltos";
   } else {
-    const std::string folder = platform::PathText(platform::Utf8Path(aDocumentName).parent_path());
-    fileName = (folder.empty()
-                    ? name
-                    : platform::PathText(platform::Utf8Path(folder) / platform::Utf8Path(name))) +
-               ".veltos";
+    const fs::path folder = platform::Utf8Path(aDocumentName).parent_path();
+    fileName =
+        (folder.empty() ? name : platform::PathText(folder / platform::Utf8Path(name))) + ".veltos";
   }
   auto stamp = layout::StampOf(fileName);
   if (!stamp) throw Exception("Document " + fileName + " does not exist");
@@ -282,11 +279,7 @@ bool kDocumentLayout::Load(std::string_view aName) {
   }
 
   fDocumentSource = ds_filesystem;
-  const std::string name = layout::NormalizeLayoutPath(aName);
-  fDocumentName = layout::IsAbsoluteLayoutPath(name)
-                      ? name
-                      : platform::PathText(platform::Utf8Path(platform::Settings::Current().home) /
-                                           platform::Utf8Path(name));
+  fDocumentName = layout::ResolveLayoutPath(aName);
   std::string key = "F:" + fDocumentName;
   if (auto content = cache.Find(key)) {
     fContent = std::move(content);

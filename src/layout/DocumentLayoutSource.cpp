@@ -97,6 +97,13 @@ bool IsAbsoluteLayoutPath(std::string_view aPath) {
          ((aPath[0] >= 'A' && aPath[0] <= 'Z') || (aPath[0] >= 'a' && aPath[0] <= 'z'));
 }
 
+std::string ResolveLayoutPath(std::string_view aName) {
+  const std::string name = NormalizeLayoutPath(aName);
+  if (IsAbsoluteLayoutPath(name)) return name;
+  return platform::PathText(platform::Utf8Path(platform::Settings::Current().home) /
+                            platform::Utf8Path(name));
+}
+
 std::optional<FileStamp> StampOf(const std::string& aPath) {
   const std::filesystem::path path = platform::Utf8Path(aPath);
   std::error_code error;

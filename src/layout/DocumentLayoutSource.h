@@ -32,6 +32,10 @@ std::string NormalizeLayoutPath(std::string_view aName);
 // True for "/..." and for a drive prefix ("C:..."), after NormalizeLayoutPath.
 bool IsAbsoluteLayoutPath(std::string_view aPath);
 
+// The file a layout, style or picture name stands for: normalized, as given when absolute,
+// else under the home folder. Raises as NormalizeLayoutPath.
+std::string ResolveLayoutPath(std::string_view aName);
+
 // Size and modification time of a regular file: a parsed copy is current while they hold.
 struct FileStamp {
   std::string path;

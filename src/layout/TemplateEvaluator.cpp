@@ -135,12 +135,7 @@ platform::Bitmap LoadImage(zqDocumentSource aSource, const std::string& aName) {
   }
   if (aName.empty()) return {};
   // Relative names are read under the home folder, like layout files.
-  const std::string name = layout::NormalizeLayoutPath(aName);
-  const std::string path =
-      layout::IsAbsoluteLayoutPath(name)
-          ? name
-          : platform::PathText(platform::Utf8Path(platform::Settings::Current().home) /
-                               platform::Utf8Path(name));
+  const std::string path = layout::ResolveLayoutPath(aName);
   std::error_code error;
   if (!std::filesystem::is_regular_file(platform::Utf8Path(path), error)) return {};
   return platform::Bitmap::LoadBmp(path);
