@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "PortableEnvironment.h"
+
 #ifndef _WIN32
 extern char** environ;
 #endif
@@ -29,10 +31,7 @@ class ChildProcess {
 #ifdef _WIN32
     std::string line;
     for (const std::string& arg : aArgs) line += (line.empty() ? "\"" : " \"") + arg + "\"";
-    std::wstring wide(
-        static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, line.data(), -1, nullptr, 0)),
-        L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, line.data(), -1, wide.data(), static_cast<int>(wide.size()));
+    std::wstring wide = PortableWide(line.c_str());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
