@@ -22,11 +22,13 @@ tls=$(free_port)
 "$wine" "$zqrp" printer --epos --listen "127.0.0.1:$plain" --out "$work/paper" > "$work/printer.out" 2>&1 &
 socat "OPENSSL-LISTEN:$tls,bind=127.0.0.1,reuseaddr,fork,verify=0,cert=$work/printer.pem,key=$work/printer.key" \
   "TCP:127.0.0.1:$plain" 2> /dev/null &
-for _ in $(seq 100); do grep -q listening "$work/printer.out" && break; sleep 0.1; done
+# A fresh Wine prefix starts its first programs slowly, and the printer's first answer waits for
+# Wine to build its font cache: generous waits and read time-outs, which the checks do not time.
+for _ in $(seq 600); do grep -q listening "$work/printer.out" && break; sleep 0.1; done
 for _ in $(seq 100); do socat -u /dev/null "TCP:127.0.0.1:$tls" 2> /dev/null && break; sleep 0.1; done
 
 cat > "$work/open.xml" << XML
-<r><Driver>ZQRP_GENERIC_10</Driver><LogId>T</LogId><Connection><Type>HTTP</Type><URL>https://localhost:$tls</URL>{{EXTRA}}</Connection><Parameters><Protocol>epos</Protocol></Parameters></r>
+<r><Driver>ZQRP_GENERIC_10</Driver><LogId>T</LogId><Connection><Type>HTTP</Type><URL>https://localhost:$tls</URL><ConnectTimeout>20000</ConnectTimeout><ReadTimeout>60000</ReadTimeout>{{EXTRA}}</Connection><Parameters><Protocol>epos</Protocol></Parameters></r>
 XML
 echo '<r><Handle>{{HANDLE}}</Handle><NFReceipt><Lines><Text><Value>CIAO</Value><Alignment>left</Alignment></Text></Lines></NFReceipt></r>' > "$work/print.xml"
 echo '<r><Handle>{{HANDLE}}</Handle></r>' > "$work/close.xml"
