@@ -40,7 +40,9 @@ print_with() {
       --set PORT="$port" OPEN richieste-è/open.xml PRINTFR richieste-è/printfr.xml \
       CLOSE richieste-è/close.xml > "$work/$name/call.out")
   fi
-  for _ in $(seq 100); do [ -f "$work/$name/paper/job-2.png" ] && break; sleep 0.1; done
+  # The printer names a job once all its files are written (a loaded machine under Wine may
+  # take seconds for the first picture).
+  for _ in $(seq 300); do grep -q '^job 2:' "$work/$name/printer.out" && break; sleep 0.1; done
   kill "$printer"
   wait "$printer" || true
 }
@@ -59,6 +61,13 @@ for printed in windows example; do
     fi
   done
 done
+if [ $status != 0 ]; then
+  for printed in linux windows example; do
+    echo "== $printed: the calls"; cat "$work/$printed/call.out"
+    echo "== $printed: the printer"; cat "$work/$printed/printer.out"
+    ls -l "$work/$printed/paper"
+  done
+fi
 # The results agree but for the log file's path.
 if ! diff <(grep -v LogFileName "$work/linux/call.out") \
   <(grep -v LogFileName "$work/windows/call.out"); then
