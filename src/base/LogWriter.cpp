@@ -41,6 +41,7 @@ tZQ_LogThread::~tZQ_LogThread() {
     // The system has stopped the thread already: the lines it left are written here, unless it
     // was stopped holding the queue.
     if (fThread.joinable()) fThread.detach();
+    AbandonThreadSync(fSync);
     const std::unique_lock lock(fMutex, std::try_to_lock);
     if (!lock.owns_lock()) return;
     for (const tZQ_LogEntry& entry : fQueue) fWriter.WriteLine(entry.fFileName, entry.fLine);

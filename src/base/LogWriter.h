@@ -3,10 +3,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include "base/ThreadSync.h"
 
 namespace zqrp {
 
@@ -36,8 +39,9 @@ class tZQ_LogThread {
   void Execute();
 
   tZQ_LogWriter& fWriter;
-  std::mutex fMutex;
-  std::condition_variable fWake;
+  std::unique_ptr<tZQ_ThreadSync> fSync = std::make_unique<tZQ_ThreadSync>();
+  std::mutex& fMutex = fSync->fMutex;
+  std::condition_variable& fWake = fSync->fWake;
   std::deque<tZQ_LogEntry> fQueue;
   bool fTerminated = false;
   // The thread sleeps until woken: it has found no line for a while. While it is not sleeping it

@@ -114,6 +114,7 @@ void kReceiptSendMailThread::Terminate() {
     // The system has stopped the thread already; what it left in the queue is sent by the next
     // sender.
     if (fThread.joinable()) fThread.detach();
+    AbandonThreadSync(fSync);
     return;
   }
   std::unique_lock lock(fMutex);

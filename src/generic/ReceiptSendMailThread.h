@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/LogWriter.h"
+#include "base/ThreadSync.h"
 #include "generic/ReceiptMailQueue.h"
 #include "platform/AtomicFile.h"
 
@@ -91,8 +92,9 @@ class kReceiptSendMailThread {
   // Receipts posted whose .rcpt could be neither moved nor deleted: never posted again.
   std::set<std::string> fPosted;
 
-  std::mutex fMutex;
-  std::condition_variable fWakeUp;
+  std::unique_ptr<tZQ_ThreadSync> fSync = std::make_unique<tZQ_ThreadSync>();
+  std::mutex& fMutex = fSync->fMutex;
+  std::condition_variable& fWakeUp = fSync->fWake;
   bool fTerminated = false;
   bool fWoken = false;
   bool fFinished = false;  // the thread has left its rounds
