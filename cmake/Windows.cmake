@@ -168,6 +168,7 @@ if(ZQRP_BUILD_TESTS)
       tests/abi/FiscalReceipt_test.cpp
       tests/abi/GenericDriver_test.cpp
       tests/abi/Library.cpp
+      tests/abi/MailReceipts_test.cpp
       tests/abi/Toshiba_test.cpp
       tests/support/TestMain.cpp)
   list(TRANSFORM ZQRP_WINDOWS_ABI_TESTS PREPEND ${CMAKE_SOURCE_DIR}/)
@@ -197,16 +198,20 @@ if(ZQRP_BUILD_TESTS)
   target_include_directories(ZQRP_TEST_10 PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_link_libraries(ZQRP_TEST_10 PRIVATE zqrp_core)
   target_link_options(ZQRP_TEST_10 PRIVATE -Wl,--kill-at)
+  # A till in a process of its own, for the e-mail tests.
+  add_executable(zqrp_mail_worker ${CMAKE_SOURCE_DIR}/tests/support/MailWorker.cpp)
+  target_include_directories(zqrp_mail_worker PRIVATE ${CMAKE_SOURCE_DIR}/include
+                             ${CMAKE_SOURCE_DIR}/tests/support)
   add_executable(zqrp_abi_tests ${ZQRP_WINDOWS_ABI_TESTS})
   add_dependencies(zqrp_abi_tests ZQRP_GENERIC_10 ZQRP_TEST_10 StandInRT StandInRTNoX StandInProcessor
-                   StandInProcessorMinimal)
+                   StandInProcessorMinimal zqrp_mail_worker)
   target_include_directories(zqrp_abi_tests PRIVATE ${ZQRP_WINDOWS_PREFIX}/include
                              ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/tests
                              ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(zqrp_abi_tests PRIVATE
     ZQRP_LIBRARY_PATH="$<TARGET_FILE:ZQRP_GENERIC_10>" ZQRP_TEST_LIBRARY_PATH="$<TARGET_FILE:ZQRP_TEST_10>"
     ZQRP_PLUGIN_DIR="${CMAKE_BINARY_DIR}/plugins" ZQRP_TEST_HOME="${CMAKE_BINARY_DIR}/testhome"
-    ZQRP_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    ZQRP_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZQRP_MAIL_WORKER="$<TARGET_FILE:zqrp_mail_worker>")
   target_link_libraries(zqrp_abi_tests PRIVATE ${ZQRP_WINDOWS_PREFIX}/lib/libgtest.a oleaut32
                         ws2_32 advapi32)
 

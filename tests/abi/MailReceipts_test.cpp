@@ -2,10 +2,10 @@
 // the CA file and the current folder are settings of a process) print receipts marked for e-mail
 // on a loopback printer, and their senders post them to a loopback e-receipt server.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -16,22 +16,31 @@
 #include <sstream>
 #include <thread>
 
+#include "ChildProcess.h"
 #include "EReceiptServer.h"
 #include "Library.h"
 #include "LoopbackListener.h"
 #include "RecordingPrinter.h"
+#ifndef _WIN32
 #include "ShellCommand.h"
 #include "TlsFront.h"
+#endif
 
 namespace zqrp_abi {
 namespace {
 
 namespace fs = std::filesystem;
-using zqrp::test::CommandResult;
 using zqrp::test::EReceiptServer;
-using zqrp::test::Quoted;
 using zqrp::test::RecordingPrinter;
+#ifndef _WIN32
+using zqrp::test::Quoted;
 using zqrp::test::RunCommand;
+#endif
+
+struct TillResult {
+  int status = -1;  // the exit status, -1 when the till did not exit by itself
+  std::string output;
+};
 
 void WriteText(const fs::path& aPath, const std::string& aText) {
   std::ofstream(aPath, std::ios::binary | std::ios::trunc) << aText;
@@ -40,7 +49,11 @@ void WriteText(const fs::path& aPath, const std::string& aText) {
 std::string Today(const char* aFormat) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
   localtime_r(&now, &local);
+#endif
   char text[32];
   std::strftime(text, sizeof text, aFormat, &local);
   return text;
@@ -106,15 +119,24 @@ class MailReceipts : public ::testing::Test {
     return file.string();
   }
 
-  // Runs a till with the given steps; aEnvironment adds settings, aFolder is its current folder.
-  CommandResult Till(const std::vector<std::string>& aSteps, const std::string& aEnvironment = "",
-                     const fs::path& aFolder = {}) {
-    std::string command = "cd " + Quoted((aFolder.empty() ? fFolder : aFolder).string()) +
-                          " && env ZQRP_HOME=" + Quoted((fFolder / "home").string()) +
-                          " ZQRP_MAILQUEUE=" + Quoted(fQueue.string()) + " " + aEnvironment + " " +
-                          Quoted(ZQRP_MAIL_WORKER) + " " + Quoted(ZQRP_LIBRARY_PATH);
-    for (const std::string& step : aSteps) command += " " + Quoted(step);
-    return RunCommand(command + " 2>&1");
+  // Runs a till in a process of its own with the given steps; aEnvironment adds settings
+  // ("NAME=VALUE"), aFolder is its current folder.
+  TillResult Till(const std::vector<std::string>& aSteps,
+                  std::vector<std::string> aEnvironment = {}, const fs::path& aFolder = {}) {
+    const fs::path output = fFolder / ("till_" + std::to_string(++fTills) + ".out");
+    aEnvironment.push_back("ZQRP_HOME=" + PathUtf8(fFolder / "home"));
+    aEnvironment.push_back("ZQRP_MAILQUEUE=" + PathUtf8(fQueue));
+    std::vector<std::string> args = {ZQRP_MAIL_WORKER, ZQRP_LIBRARY_PATH};
+    args.insert(args.end(), aSteps.begin(), aSteps.end());
+    TillResult result;
+    {
+      zqrp::test::ChildProcess till(
+          args, {aEnvironment, PathUtf8(aFolder.empty() ? fFolder : aFolder), PathUtf8(output)});
+      if (!till.Started()) return result;
+      result.status = till.Wait();
+    }
+    result.output = ReadFileBytes(output);
+    return result;
   }
   std::string SenderLog() const {
     return ReadFileBytes(fQueue / "Logs" / ("VeltoMailThread.log_" + Today("%Y%m%d") + ".log"));
@@ -123,6 +145,7 @@ class MailReceipts : public ::testing::Test {
 
   fs::path fFolder, fQueue;
   int fFiles = 0;
+  std::atomic<int> fTills{0};
 };
 
 std::string Element(const std::string& aXml, const std::string& aName) {
@@ -134,7 +157,7 @@ std::string Element(const std::string& aXml, const std::string& aName) {
 TEST_F(MailReceipts, ReceiptReachesTheServerWithItsPdf) {
   RecordingPrinter printer;
   EReceiptServer server;
-  const CommandResult till =
+  const TillResult till =
       Till({"OPEN=" + OpenRequest(printer.Port(), server.Url()),
             "PRINTFR=" + ReceiptRequest("07", "128"), "drain=20000", "CLOSE=" + CloseRequest()});
   ASSERT_EQ(till.status, 0) << till.output;
@@ -201,10 +224,20 @@ TEST_F(MailReceipts, ReceiptReachesTheServerWithItsPdf) {
   EXPECT_EQ(document->fileName, name + ".pdf");
   EXPECT_EQ(document->contentType, "application/pdf");
   EXPECT_EQ(document->data, ReadFileBytes(Sent() / (name + ".pdf")));
+  const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  // The document's information, page size and PDF/A mark as it stores them.
+  for (const std::string& stored :
+       {std::string("%PDF-1."), std::string("/Title (0042-07-20261212103005-128)"),
+        std::string("/Author (Corvane srl)"), std::string("/Creator (Corvane srl)"),
+        "/MediaBox [ 0 0 226 " + std::to_string(lines * 10 + 20) + " ]",
+        std::string("pdfaid:part='1' pdfaid:conformance='B'")}) {
+    EXPECT_NE(document->data.find(stored), std::string::npos) << stored;
+  }
+#ifndef _WIN32
+  // And as PDF tools read them; its text.
   const fs::path pdf = fFolder / "received.pdf";
   WriteText(pdf, document->data);
   const std::string info = RunCommand("pdfinfo " + Quoted(pdf.string())).output;
-  const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   EXPECT_NE(info.find("Title:           0042-07-20261212103005-128\n"), std::string::npos) << info;
   EXPECT_NE(info.find("Author:          Corvane srl\n"), std::string::npos) << info;
   EXPECT_NE(info.find("Creator:         Corvane srl\n"), std::string::npos) << info;
@@ -226,6 +259,7 @@ TEST_F(MailReceipts, ReceiptReachesTheServerWithItsPdf) {
     return all;
   };
   EXPECT_EQ(words(extracted), words(text)) << extracted;
+#endif
 
   // The log names the receipt and its recipient once, and no other data of the customer.
   const std::string log = SenderLog();
@@ -248,7 +282,7 @@ TEST_F(MailReceipts, TwoTillsSendEachReceiptOnce) {
     list.push_back("CLOSE=" + CloseRequest());
     return list;
   };
-  CommandResult first, second;
+  TillResult first, second;
   std::thread other([&] { second = Till(steps("02")); });
   first = Till(steps("01"));
   other.join();
@@ -270,20 +304,20 @@ TEST_F(MailReceipts, ServerURLFromTheConfigurationFile) {
   EReceiptServer server;
   fs::create_directories(fFolder / "pos");
   WriteText(fFolder / "pos" / "ZQRP_GENERIC_10.cfg", "eReceiptServer=" + server.Url() + "\r\n");
-  const CommandResult till =
+  const TillResult till =
       Till({"OPEN=" + OpenRequest(printer.Port(), ""), "PRINTFR=" + ReceiptRequest("07", "5"),
             "drain=20000", "CLOSE=" + CloseRequest()},
-           "", fFolder / "pos");
+           {}, fFolder / "pos");
   EXPECT_EQ(till.status, 0) << till.output;
   ASSERT_EQ(server.Accepted().size(), 1u);
   EXPECT_EQ(Element(server.Accepted()[0].Part("xml")->data, "recNumber"), "5");
 
   // With the parameter, the file is not read.
   EReceiptServer named;
-  const CommandResult other =
+  const TillResult other =
       Till({"OPEN=" + OpenRequest(printer.Port(), named.Url()),
             "PRINTFR=" + ReceiptRequest("07", "6"), "drain=20000", "CLOSE=" + CloseRequest()},
-           "", fFolder / "pos");
+           {}, fFolder / "pos");
   EXPECT_EQ(other.status, 0) << other.output;
   ASSERT_EQ(named.Accepted().size(), 1u);
   EXPECT_EQ(Element(named.Accepted()[0].Part("xml")->data, "recNumber"), "6");
@@ -295,8 +329,8 @@ TEST_F(MailReceipts, ServerURLFromTheConfigurationFile) {
 TEST_F(MailReceipts, QueueingFailuresAndUnprintedReceipts) {
   RecordingPrinter printer;
   int closedPort = 0;
-  close(zqrp::test::OpenLoopbackListener(closedPort));
-  const CommandResult offline =
+  zqrp::test::CloseTestSocket(zqrp::test::OpenLoopbackListener(closedPort));
+  const TillResult offline =
       Till({"OPEN=" + OpenRequest(closedPort, "http://127.0.0.1:9/"),
             "PRINTFR=" + ReceiptRequest("07", "1"), "CLOSE=" + CloseRequest()});
   EXPECT_NE(offline.output.find("== PRINTFR -1\n"), std::string::npos) << offline.output;
@@ -304,7 +338,7 @@ TEST_F(MailReceipts, QueueingFailuresAndUnprintedReceipts) {
 
   WriteText(fFolder / "blocked", "");
   fQueue = fFolder / "blocked";
-  const CommandResult blocked =
+  const TillResult blocked =
       Till({"OPEN=" + OpenRequest(printer.Port(), "http://127.0.0.1:9/"),
             "PRINTFR=" + ReceiptRequest("07", "2"), "CLOSE=" + CloseRequest()});
   EXPECT_NE(blocked.output.find("== PRINTFR -1\n"), std::string::npos) << blocked.output;
@@ -316,16 +350,18 @@ TEST_F(MailReceipts, QueueingFailuresAndUnprintedReceipts) {
   EXPECT_TRUE(printer.WaitFor("Cioccolata"));
 }
 
+#ifndef _WIN32
+// (Linux: the flushes are recorded by a preloaded library.)
 // A receipt answered as printed has its e-mail copy on the disk: the contents of both queue
 // files and then their names (the folder) are flushed before PRINTFR returns.
 TEST_F(MailReceipts, QueuedCopyIsOnTheDiskWhenTheReceiptIsAnswered) {
   RecordingPrinter printer;
   const fs::path flushes = fFolder / "flushes.txt";
-  const CommandResult till =
+  const TillResult till =
       Till({"OPEN=" + OpenRequest(printer.Port(), "http://127.0.0.1:9/"),
             "PRINTFR=" + ReceiptRequest("07", "5"), "CLOSE=" + CloseRequest()},
-           "LD_PRELOAD=" + Quoted(ZQRP_FLUSH_RECORDER) +
-               " ASAN_OPTIONS=verify_asan_link_order=0 ZQRP_FLUSH_LOG=" + Quoted(flushes.string()));
+           {"LD_PRELOAD=" ZQRP_FLUSH_RECORDER, "ASAN_OPTIONS=verify_asan_link_order=0",
+            "ZQRP_FLUSH_LOG=" + flushes.string()});
   ASSERT_NE(till.output.find("== PRINTFR 0\n"), std::string::npos) << till.output;
   std::string base;
   for (const std::string& name : FileNames(fQueue / "ToSend")) {
@@ -354,6 +390,8 @@ TEST_F(MailReceipts, QueuedCopyIsOnTheDiskWhenTheReceiptIsAnswered) {
       << queueFlushes;
 }
 
+#endif
+
 // Temporary files that writers killed before their rename left in the counters and the queue
 // are removed when those folders are written again; a live writer's are kept.
 TEST_F(MailReceipts, LeftoversOfKilledWritersAreRemoved) {
@@ -377,7 +415,7 @@ TEST_F(MailReceipts, LeftoversOfKilledWritersAreRemoved) {
       fs::last_write_time(file.folder / file.name, fs::file_time_type::clock::now() - 5min);
   }
   RecordingPrinter printer;
-  const CommandResult till =
+  const TillResult till =
       Till({"OPEN=" + OpenRequest(printer.Port(), "http://127.0.0.1:9/",
                                   "<NumberingSequence>Store</NumberingSequence>"),
             "PRINTFR=" + ReceiptRequest("07", ""), "sleep=500", "CLOSE=" + CloseRequest()});
@@ -392,13 +430,14 @@ TEST_F(MailReceipts, LeftoversOfKilledWritersAreRemoved) {
 }
 
 // The library unloaded with a device still open: its sender is stopped first, not left running
-// in code that is gone.
+// in code that is gone (on Windows the DLL stays loaded until its process ends, which stops the
+// sender), and the process ends.
 TEST_F(MailReceipts, UnloadingStopsTheSender) {
   RecordingPrinter printer;
   EReceiptServer server;
   server.SetDropping(true);
-  const CommandResult till = Till({"OPEN=" + OpenRequest(printer.Port(), server.Url()),
-                                   "PRINTFR=" + ReceiptRequest("07", "3"), "sleep=300"});
+  const TillResult till = Till({"OPEN=" + OpenRequest(printer.Port(), server.Url()),
+                                "PRINTFR=" + ReceiptRequest("07", "3"), "sleep=300"});
   EXPECT_EQ(till.status, 0) << till.output;
   // Still queued, for the next sender.
   const std::vector<std::string> queued = FileNames(fQueue / "ToSend");
@@ -409,6 +448,8 @@ TEST_F(MailReceipts, UnloadingStopsTheSender) {
       << queued.size();
 }
 
+#ifndef _WIN32
+// (Linux: the TLS front is socat, started by the test.)
 // HTTPS with a certificate of the test's own authority: refused until the authority is trusted.
 TEST_F(MailReceipts, HttpsServerIsVerified) {
   RecordingPrinter printer;
@@ -419,7 +460,7 @@ TEST_F(MailReceipts, HttpsServerIsVerified) {
   const int tlsPort = tls.Port();
   const std::string url = "HTTPS://localhost:" + std::to_string(tlsPort) + "/ereceipt";
 
-  const CommandResult untrusted =
+  const TillResult untrusted =
       Till({"OPEN=" + OpenRequest(printer.Port(), url), "PRINTFR=" + ReceiptRequest("07", "9"),
             "sleep=1500", "CLOSE=" + CloseRequest()});
   EXPECT_EQ(untrusted.status, 0) << untrusted.output;
@@ -431,14 +472,15 @@ TEST_F(MailReceipts, HttpsServerIsVerified) {
       << log;
   EXPECT_EQ(FileNames(fQueue / "ToSend").size(), 3u);  // the text, the receipt and its PDF
 
-  const CommandResult trusted =
+  const TillResult trusted =
       Till({"OPEN=" + OpenRequest(printer.Port(), url), "drain=20000", "CLOSE=" + CloseRequest()},
-           "ZQRP_CA_FILE=" + Quoted(certificate.string()));
+           {"ZQRP_CA_FILE=" + certificate.string()});
   EXPECT_EQ(trusted.status, 0) << trusted.output;
   ASSERT_EQ(server.Accepted().size(), 1u);
   EXPECT_EQ(Element(server.Accepted()[0].Part("xml")->data, "recNumber"), "9");
   EXPECT_EQ(FileNames(fQueue / "ToSend"), std::vector<std::string>{});
 }
+#endif
 
 }  // namespace
 }  // namespace zqrp_abi

@@ -9,10 +9,17 @@
 //     sleep=MS     waits MS ms
 //     fsize=BYTES  from now on no file of this process may grow beyond BYTES, as on a full disk:
 //                  a write past it fails with EFBIG (SIGXFSZ is ignored); "fsize=none" lifts it
+//                  (Linux only)
 // Exits with 0 when every call answered 0.
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -24,6 +31,9 @@
 #include <string>
 #include <thread>
 
+#include "PortableEnvironment.h"
+#include "ZQRP_GENERIC_10.h"
+
 extern "C" const char* __lsan_default_suppressions() {
   // fontconfig keeps its configuration through offsets LeakSanitizer cannot follow.
   return "leak:libfontconfig.so\n";
@@ -31,8 +41,40 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-using CallFn = short (*)(const char*, const char*, char**, char**);
-using FreeFn = void (*)(char*);
+using CallFn = decltype(&ZQRP_Call);
+using FreeFn = decltype(&ZQRP_Free);
+
+#ifdef _WIN32
+using LibraryHandle = HMODULE;
+LibraryHandle LoadTill(const char* aPath) {
+  return LoadLibraryW(PortableWide(aPath).c_str());
+}
+void* Symbol(LibraryHandle aLibrary, const char* aName) {
+  return reinterpret_cast<void*>(GetProcAddress(aLibrary, aName));
+}
+void Unload(LibraryHandle aLibrary) {
+  FreeLibrary(aLibrary);
+}
+std::string LoadError() {
+  return "cannot load the library: error " + std::to_string(GetLastError());
+}
+#else
+using LibraryHandle = void*;
+// Kept mapped after dlclose, so that LeakSanitizer can still name the library's own libraries at
+// exit; the library's finalisation runs then.
+LibraryHandle LoadTill(const char* aPath) {
+  return dlopen(aPath, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+}
+void* Symbol(LibraryHandle aLibrary, const char* aName) {
+  return dlsym(aLibrary, aName);
+}
+void Unload(LibraryHandle aLibrary) {
+  dlclose(aLibrary);
+}
+std::string LoadError() {
+  return dlerror();
+}
+#endif
 
 bool QueueHasReceipts(const std::filesystem::path& aToSend) {
   std::error_code error;
@@ -57,15 +99,17 @@ int main(int argc, char** argv) {
     std::cerr << "usage: zqrp_mail_worker LIBRARY STEP...\n";
     return 2;
   }
-  // Kept mapped after dlclose, so that LeakSanitizer can still name the library's own
-  // libraries at exit; the library's finalisation runs then.
-  void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+#ifdef _WIN32
+  // The results as the library wrote them, without CR added before each LF.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  const LibraryHandle library = LoadTill(argv[1]);
   if (!library) {
-    std::cerr << dlerror() << "\n";
+    std::cerr << LoadError() << "\n";
     return 2;
   }
-  auto call = reinterpret_cast<CallFn>(dlsym(library, "ZQRP_Call"));
-  auto release = reinterpret_cast<FreeFn>(dlsym(library, "ZQRP_Free"));
+  auto call = reinterpret_cast<CallFn>(Symbol(library, "ZQRP_Call"));
+  auto release = reinterpret_cast<FreeFn>(Symbol(library, "ZQRP_Free"));
   const char* queue = std::getenv("ZQRP_MAILQUEUE");
   const std::filesystem::path toSend = std::filesystem::path(queue ? queue : "") / "ToSend";
   std::string handle = "0";
@@ -76,6 +120,10 @@ int main(int argc, char** argv) {
     const std::string name = step.substr(0, equals);
     const std::string value = step.substr(equals + 1);
     if (name == "fsize") {
+#ifdef _WIN32
+      std::cerr << "fsize is not supported on Windows\n";
+      return 2;
+#else
       rlimit limit{};
       getrlimit(RLIMIT_FSIZE, &limit);
       limit.rlim_cur = value == "none" ? limit.rlim_max : std::stoul(value);
@@ -85,6 +133,7 @@ int main(int argc, char** argv) {
         return 2;
       }
       continue;
+#endif
     }
     if (name == "drain" || name == "sleep") {
       const auto until =
@@ -114,6 +163,6 @@ int main(int argc, char** argv) {
     release(error);
   }
   std::cout.flush();
-  dlclose(library);
+  Unload(library);
   return failures == 0 ? 0 : 1;
 }
