@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # The 30-line PRINTFR through the Linux library and through the Windows DLL under Wine, timed by
-# the same program (bench/dll_printfr.cpp) in one run, interleaved: the medians and their ratio.
+# the same program (bench/dll_printfr.cpp) in one run, interleaved, against one native loopback
+# printer: the medians and their ratio. The bare connection a receipt costs each system (the
+# library's socket calls without the library) is timed alongside, so that the ratio of the
+# libraries' own work (a receipt less its connection) can be told from the systems' sockets.
 #   bench/compare-windows.sh [RUNS]
 # Needs the release build (build/release, with benchmarks) and the Windows build (build/win64 or
 # build/win32: ARCH=win32 picks the 32-bit one).
@@ -15,18 +18,32 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZQRP_BUILD_TES
 cmake --build build/release --target zqrp_dll_bench ZQRP_GENERIC_10 > /dev/null
 cmake --build "build/$arch" --target zqrp_dll_bench ZQRP_GENERIC_10 > /dev/null
 home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
+build/release/bench/zqrp_dll_bench --printer > "$home/port" &
+printer=$!
+trap 'kill $printer; rm -rf "$home"' EXIT
+for _ in $(seq 50); do [ -s "$home/port" ] && break; sleep 0.1; done
+export ZQRP_BENCH_PRINTER_PORT=$(cat "$home/port")
 export WINEPREFIX=$PWD/build/$arch/wineprefix WINEDEBUG=-all
-linux=()
-windows=()
+linux() { ZQRP_HOME="$home/linux" build/release/bench/zqrp_dll_bench "$@" | cut -d' ' -f1; }
+windows() {
+  (cd "build/$arch" && ZQRP_HOME="$home/windows" "$wine" zqrp_dll_bench.exe "$@" |
+    cut -d' ' -f1 | tr -d '\r')
+}
+receipt_l=() receipt_w=() connection_l=() connection_w=()
 for _ in $(seq "$runs"); do
-  linux+=("$(ZQRP_HOME="$home/linux" build/release/bench/zqrp_dll_bench \
-    "$PWD/build/release/ZQRP_GENERIC_10.so" | cut -d' ' -f1)")
-  windows+=("$(cd "build/$arch" && ZQRP_HOME="$home/windows" "$wine" zqrp_dll_bench.exe \
-    ZQRP_GENERIC_10.dll | cut -d' ' -f1 | tr -d '\r')")
+  receipt_l+=("$(linux "$PWD/build/release/ZQRP_GENERIC_10.so")")
+  receipt_w+=("$(windows ZQRP_GENERIC_10.dll)")
+  connection_l+=("$(linux --connections)")
+  connection_w+=("$(windows --connections)")
 done
 median() { printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"; }
-l=$(median "${linux[@]}")
-w=$(median "${windows[@]}")
-echo "PRINTFR 30 lines, us a receipt: Linux ${linux[*]} (median $l); $arch under Wine ${windows[*]} (median $w)"
-echo "ratio Wine/Linux: $(python3 -c "print(f'{$w / $l:.2f}')")"
+rl=$(median "${receipt_l[@]}")
+rw=$(median "${receipt_w[@]}")
+cl=$(median "${connection_l[@]}")
+cw=$(median "${connection_w[@]}")
+echo "PRINTFR 30 lines, us a receipt: Linux ${receipt_l[*]} (median $rl); $arch under Wine ${receipt_w[*]} (median $rw)"
+echo "bare connection, us: Linux ${connection_l[*]} (median $cl); $arch under Wine ${connection_w[*]} (median $cw)"
+python3 -c "
+rl, rw, cl, cw = $rl, $rw, $cl, $cw
+print(f'ratio Wine/Linux: {rw / rl:.2f}')
+print(f'a receipt less its connection: Linux {rl - cl:.1f} us, Wine {rw - cw:.1f} us, ratio {(rw - cw) / (rl - cl):.2f}')"
