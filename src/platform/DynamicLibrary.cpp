@@ -8,13 +8,18 @@
 namespace zqrp::platform {
 
 DynamicLibrary::DynamicLibrary(DynamicLibrary&& aOther) noexcept
-    : fHandle(std::exchange(aOther.fHandle, nullptr)), fError(std::move(aOther.fError)) {}
+    : fHandle(std::exchange(aOther.fHandle, nullptr)),
+      fError(std::move(aOther.fError)),
+      fLoadFailure(std::move(aOther.fLoadFailure)),
+      fLoadFailureCode(aOther.fLoadFailureCode) {}
 
 DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& aOther) noexcept {
   if (this != &aOther) {
     Unload();
     fHandle = std::exchange(aOther.fHandle, nullptr);
     fError = std::move(aOther.fError);
+    fLoadFailure = std::move(aOther.fLoadFailure);
+    fLoadFailureCode = aOther.fLoadFailureCode;
   }
   return *this;
 }

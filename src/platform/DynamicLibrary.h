@@ -24,10 +24,16 @@ class DynamicLibrary {
   // The address of an exported symbol, or null (Error() tells why).
   void* Symbol(const std::string& aName);
   const std::string& Error() const { return fError; }
+  // Why the last Load failed, as the system says it, and the Windows loader's code for it (126:
+  // no such file, 193: not a library of this system; on Linux the same two codes).
+  const std::string& LoadFailure() const { return fLoadFailure; }
+  int LoadFailureCode() const { return fLoadFailureCode; }
 
  private:
   void* fHandle = nullptr;
   std::string fError;
+  std::string fLoadFailure;
+  int fLoadFailureCode = 0;
 };
 
 // The file a plug-in name stands for: an absolute name as given, a relative one in the current

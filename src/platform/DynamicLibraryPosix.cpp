@@ -32,8 +32,18 @@ bool DynamicLibrary::Load(const std::string& aName) {
       if (!fHandle) fError = LastDlError();
     }
   }
-  if (fHandle) fError.clear();
-  return fHandle != nullptr;
+  if (fHandle) {
+    fError.clear();
+    fLoadFailure.clear();
+    fLoadFailureCode = 0;
+    return true;
+  }
+  fLoadFailure = fError;
+  constexpr int kModuleNotFound = 126;
+  constexpr int kBadFormat = 193;
+  fLoadFailureCode =
+      fError.find("No such file or directory") != std::string::npos ? kModuleNotFound : kBadFormat;
+  return false;
 }
 
 void DynamicLibrary::Unload() {

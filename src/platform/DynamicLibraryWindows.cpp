@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/DynamicLibrary.h"
+#include "platform/SystemError.h"
 #include "platform/WindowsText.h"
 
 namespace zqrp::platform {
@@ -25,10 +26,14 @@ bool DynamicLibrary::Load(const std::string& aName) {
   fHandle = LoadLibraryExW(WideText(aName).c_str(), nullptr,
                            withFolder ? LOAD_WITH_ALTERED_SEARCH_PATH : 0);
   if (fHandle == nullptr) {
-    fError = LastErrorCode();
+    fLoadFailureCode = static_cast<int>(GetLastError());
+    fError = std::to_string(fLoadFailureCode);
+    fLoadFailure = SystemErrorText(fLoadFailureCode);
     return false;
   }
   fError.clear();
+  fLoadFailure.clear();
+  fLoadFailureCode = 0;
   return true;
 }
 
