@@ -162,6 +162,7 @@ if(ZQRP_BUILD_TESTS)
   # with the expected values of the Linux build.
   set(ZQRP_WINDOWS_ABI_TESTS
       tests/abi/Device_test.cpp
+      tests/abi/DllTransport_test.cpp
       tests/abi/EPos_test.cpp
       tests/abi/Exports_test.cpp
       tests/abi/FiscalFlows_test.cpp
@@ -188,6 +189,7 @@ if(ZQRP_BUILD_TESTS)
   zqrp_windows_standin(StandInRTNoX StandInRTServer.cpp STANDIN_WITHOUT_XREPORT)
   zqrp_windows_standin(StandInProcessor StandInProcessor.cpp)
   zqrp_windows_standin(StandInProcessorMinimal StandInProcessor.cpp STANDIN_MINIMAL)
+  zqrp_windows_standin(StandInTransport StandInTransport.cpp)
   # The same DLL with the recording test driver "ZQRP_TEST_DRIVER" registered at load.
   add_library(ZQRP_TEST_10 SHARED ${CMAKE_SOURCE_DIR}/src/api/AbiExports.cpp
               ${CMAKE_SOURCE_DIR}/src/api/LibraryMain.cpp
@@ -204,7 +206,7 @@ if(ZQRP_BUILD_TESTS)
                              ${CMAKE_SOURCE_DIR}/tests/support)
   add_executable(zqrp_abi_tests ${ZQRP_WINDOWS_ABI_TESTS})
   add_dependencies(zqrp_abi_tests ZQRP_GENERIC_10 ZQRP_TEST_10 StandInRT StandInRTNoX StandInProcessor
-                   StandInProcessorMinimal zqrp_mail_worker)
+                   StandInProcessorMinimal StandInTransport zqrp_mail_worker)
   target_include_directories(zqrp_abi_tests PRIVATE ${ZQRP_WINDOWS_PREFIX}/include
                              ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/tests
                              ${CMAKE_SOURCE_DIR}/tests/support)

@@ -29,8 +29,8 @@ TEST(DllTransport, LoadsTheLibraryForTheDevicesLife) {
   const fs::path trace =
       fs::temp_directory_path() / ("dll_trace_" + std::to_string(::getpid()) + ".txt");
   fs::remove(trace);
-  setenv("ZQRP_STANDIN_TRANSPORT_TRACE", trace.c_str(), 1);
-  const std::string library = std::string(ZQRP_PLUGIN_DIR) + "/StandInTransport.so";
+  setenv("ZQRP_STANDIN_TRANSPORT_TRACE", PathUtf8(trace).c_str(), 1);
+  const std::string library = std::string(ZQRP_PLUGIN_DIR) + "/StandInTransport" + kPluginSuffix;
 
   const Result opened = OpenWith(library);
   ASSERT_EQ(opened.status, 0) << opened.error;
@@ -57,20 +57,43 @@ TEST(DllTransport, LoadsTheLibraryForTheDevicesLife) {
   fs::remove(trace);
 }
 
+#ifdef _WIN32
+// The system's message for an error code, without its full stop and line end.
+std::string SystemMessage(DWORD aCode) {
+  char text[512] = "";
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                aCode, 0, text, sizeof text, nullptr);
+  while (length > 0 &&
+         (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == '.')) {
+    --length;
+  }
+  return std::string(text, length);
+}
+#endif
+
 TEST(DllTransport, LibrariesThatCannotBeLoaded) {
   const fs::path folder = fs::temp_directory_path() / ("dll_" + std::to_string(::getpid()));
   fs::create_directories(folder);
-  const std::string missing = (folder / "none.so").string();
-  const std::string text = (folder / "text.so").string();
-  std::ofstream(text) << std::string(4096, 'x');
+  const std::string missing = PathUtf8(folder / ("none" + std::string(kPluginSuffix)));
+  const std::string text = PathUtf8(folder / ("text" + std::string(kPluginSuffix)));
+  std::ofstream(Utf8Path(text)) << std::string(4096, 'x');
   struct Case {
     std::string library, error;
   };
+  // The reason (the system's own but for a missing file, which reads as on Linux), then the
+  // code (126: not found, 193: not a library).
+#ifdef _WIN32
+  const Case cases[] = {
+      {missing, "Unable to Load Library " + missing + ". No such file or directory [126]"},
+      {text, "Unable to Load Library " + text + ". " + SystemMessage(193) + " [193]"},
+  };
+#else
   const Case cases[] = {
       {missing, "Unable to Load Library " + missing + ". " + missing +
                     ": cannot open shared object file: No such file or directory [126]"},
       {text, "Unable to Load Library " + text + ". " + text + ": invalid ELF header [193]"},
   };
+#endif
   for (const Case& c : cases) {
     const Result result = OpenWith(c.library);
     EXPECT_EQ(result.status, -1) << c.library;

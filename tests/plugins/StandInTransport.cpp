@@ -9,7 +9,7 @@ namespace {
 void Trace(const char* aWhat) {
   const char* file = std::getenv("ZQRP_STANDIN_TRANSPORT_TRACE");
   if (!file) return;
-  if (FILE* out = std::fopen(file, "a")) {
+  if (FILE* out = std::fopen(file, "ab")) {
     std::fputs(aWhat, out);
     std::fclose(out);
   }
@@ -26,6 +26,10 @@ const Lifetime gLifetime;
 
 }  // namespace
 
+#ifdef _WIN32
+extern "C" __declspec(dllexport) int TRANSPORTVERSION() {
+#else
 extern "C" __attribute__((visibility("default"))) int TRANSPORTVERSION() {
+#endif
   return 1;
 }
