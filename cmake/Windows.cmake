@@ -170,6 +170,7 @@ if(ZQRP_BUILD_TESTS)
       tests/abi/GenericDriver_test.cpp
       tests/abi/Library.cpp
       tests/abi/MailReceipts_test.cpp
+      tests/abi/OposTransport_test.cpp
       tests/abi/Toshiba_test.cpp
       tests/support/TestMain.cpp)
   list(TRANSFORM ZQRP_WINDOWS_ABI_TESTS PREPEND ${CMAKE_SOURCE_DIR}/)
@@ -190,6 +191,7 @@ if(ZQRP_BUILD_TESTS)
   zqrp_windows_standin(StandInProcessor StandInProcessor.cpp)
   zqrp_windows_standin(StandInProcessorMinimal StandInProcessor.cpp STANDIN_MINIMAL)
   zqrp_windows_standin(StandInTransport StandInTransport.cpp)
+  zqrp_windows_standin(StandInOposControl StandInOposControl.cpp)
   # The same DLL with the recording test driver "ZQRP_TEST_DRIVER" registered at load.
   add_library(ZQRP_TEST_10 SHARED ${CMAKE_SOURCE_DIR}/src/api/AbiExports.cpp
               ${CMAKE_SOURCE_DIR}/src/api/LibraryMain.cpp
@@ -206,7 +208,8 @@ if(ZQRP_BUILD_TESTS)
                              ${CMAKE_SOURCE_DIR}/tests/support)
   add_executable(zqrp_abi_tests ${ZQRP_WINDOWS_ABI_TESTS})
   add_dependencies(zqrp_abi_tests ZQRP_GENERIC_10 ZQRP_TEST_10 StandInRT StandInRTNoX StandInProcessor
-                   StandInProcessorMinimal StandInTransport zqrp_mail_worker)
+                   StandInProcessorMinimal StandInTransport StandInOposControl
+                   zqrp_mail_worker)
   target_include_directories(zqrp_abi_tests PRIVATE ${ZQRP_WINDOWS_PREFIX}/include
                              ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/tests
                              ${CMAKE_SOURCE_DIR}/tests/support)

@@ -21,7 +21,7 @@ class OposDevice : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::remove(fTrace);
-    setenv("ZQRP_STANDIN_OPOS_TRACE", fTrace.c_str(), 1);
+    setenv("ZQRP_STANDIN_OPOS_TRACE", PathUtf8(fTrace).c_str(), 1);
   }
   void TearDown() override {
     unsetenv("ZQRP_STANDIN_OPOS_TRACE");
@@ -40,7 +40,7 @@ class OposDevice : public ::testing::Test {
   }
   std::string Trace() const { return ReadFileBytes(fTrace); }
 
-  const std::string fControl = std::string(ZQRP_PLUGIN_DIR) + "/StandInOposControl.so";
+  const std::string fControl = std::string(ZQRP_PLUGIN_DIR) + "/StandInOposControl" + kPluginSuffix;
   const fs::path fTrace =
       fs::temp_directory_path() / ("opos_trace_" + std::to_string(::getpid()) + ".txt");
 };
@@ -94,15 +94,19 @@ TEST_F(OposDevice, FailuresOfOpen) {
 }
 
 TEST_F(OposDevice, ControlLibrariesThatCannotBeUsed) {
-  const std::string missing =
-      (fs::temp_directory_path() / ("opos_none_" + std::to_string(::getpid()) + ".so")).string();
-  const std::string transport = std::string(ZQRP_PLUGIN_DIR) + "/StandInTransport.so";
+  const std::string missing = PathUtf8(fs::temp_directory_path() /
+                                       ("opos_none_" + std::to_string(::getpid()) + kPluginSuffix));
+  const std::string transport = std::string(ZQRP_PLUGIN_DIR) + "/StandInTransport" + kPluginSuffix;
   struct Case {
     std::string control, error;
   };
   const Case cases[] = {
+#ifdef _WIN32
+      {missing, "Unable to Load Library " + missing + ". No such file or directory [126]"},
+#else
       {missing, "Unable to Load Library " + missing + ". " + missing +
                     ": cannot open shared object file: No such file or directory [126]"},
+#endif
       {transport, "Unable to get address for procedure ZQRP_OPOS_Create"},
   };
   for (const Case& c : cases) {

@@ -23,12 +23,16 @@ struct zqrp_opos_control {
 
 namespace {
 
+#ifdef _WIN32
+#define EXPORT extern "C" __declspec(dllexport)
+#else
 #define EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 void Trace(const std::string& aLine) {
   const char* file = std::getenv("ZQRP_STANDIN_OPOS_TRACE");
   if (!file) return;
-  if (FILE* out = std::fopen(file, "a")) {
+  if (FILE* out = std::fopen(file, "ab")) {
     std::fputs((aLine + "\n").c_str(), out);
     std::fclose(out);
   }
