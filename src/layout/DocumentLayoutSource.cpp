@@ -86,13 +86,16 @@ std::string NormalizeLayoutPath(std::string_view aName) {
     std::replace(shown.begin(), shown.end(), '\0', '?');
     throw Exception("Invalid path [" + shown + "]");
   }
+  // The separator of the system, so that a message names the file as the system writes it.
+  constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
+  constexpr char kOther = kSeparator == '/' ? '\\' : '/';
   std::string path(aName);
-  std::replace(path.begin(), path.end(), '\\', '/');
+  std::replace(path.begin(), path.end(), kOther, kSeparator);
   return path;
 }
 
 bool IsAbsoluteLayoutPath(std::string_view aPath) {
-  if (!aPath.empty() && aPath.front() == '/') return true;
+  if (!aPath.empty() && (aPath.front() == '/' || aPath.front() == '\\')) return true;
   return aPath.size() >= 2 && aPath[1] == ':' &&
          ((aPath[0] >= 'A' && aPath[0] <= 'Z') || (aPath[0] >= 'a' && aPath[0] <= 'z'));
 }

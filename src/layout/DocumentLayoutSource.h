@@ -25,11 +25,13 @@ pugi::xml_node FirstElement(const pugi::xml_node& aParent, const char* aName);
 // The text content of an element: its text and CDATA descendants, in document order.
 std::string ElementText(const pugi::xml_node& aElement);
 
-// A path named by a request or a layout, "\" read as "/". Raises "Invalid path [name]" for a
-// name the file system cannot hold (a NUL character).
+// A path named by a request or a layout, "\" and "/" alike (both written as the system's
+// separator). Raises "Invalid path [name]" for a name the file system cannot hold (a NUL
+// character).
 std::string NormalizeLayoutPath(std::string_view aName);
 
-// True for "/..." and for a drive prefix ("C:..."), after NormalizeLayoutPath.
+// True for "/..." ("\..." on Windows) and for a drive prefix ("C:..."), after
+// NormalizeLayoutPath.
 bool IsAbsoluteLayoutPath(std::string_view aPath);
 
 // The file a layout, style or picture name stands for: normalized, as given when absolute,
