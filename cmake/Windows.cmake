@@ -161,6 +161,7 @@ if(ZQRP_BUILD_TESTS)
   # The tests through the DLL, loaded with LoadLibraryW as a Windows POS application loads it,
   # with the expected values of the Linux build.
   set(ZQRP_WINDOWS_ABI_TESTS
+      tests/abi/BadInput_test.cpp
       tests/abi/Device_test.cpp
       tests/abi/DllTransport_test.cpp
       tests/abi/EPos_test.cpp
@@ -256,7 +257,7 @@ if(ZQRP_BUILD_TESTS)
              ${ZQRP_WINE} ${CMAKE_BINARY_DIR}/wineprefix)
     add_test(NAME windows.UnitTests COMMAND ${ZQRP_WINE} $<TARGET_FILE:zqrp_unit_tests>)
     add_test(NAME windows.AbiTests COMMAND ${ZQRP_WINE} $<TARGET_FILE:zqrp_abi_tests>
-             --gtest_filter=-Greek*)
+             --gtest_filter=-Greek*:BadInput*)
     # The same tests with the Greek system code page, in their own process.
     add_test(NAME windows.AbiGreekCodePage COMMAND ${ZQRP_WINE} $<TARGET_FILE:zqrp_abi_tests>
              --gtest_filter=Greek*)
@@ -266,6 +267,11 @@ if(ZQRP_BUILD_TESTS)
                          ENVIRONMENT "${ZQRP_WINE_ENVIRONMENT}")
     set_tests_properties(windows.AbiGreekCodePage PROPERTIES FIXTURES_REQUIRED WinePrefix
                          ENVIRONMENT "${ZQRP_WINE_ENVIRONMENT};ZQRP_ANSI_CODEPAGE=1253")
+    # The catalogue of bad input with a home folder of its own: what appears there is its doing.
+    add_test(NAME windows.BadInput COMMAND ${ZQRP_WINE} $<TARGET_FILE:zqrp_abi_tests>
+             --gtest_filter=BadInput*)
+    set_tests_properties(windows.BadInput PROPERTIES FIXTURES_REQUIRED WinePrefix ENVIRONMENT
+                         "${ZQRP_WINE_ENVIRONMENT};ZQRP_HOME=${CMAKE_BINARY_DIR}/badinput/home")
     # The fiscal receipts with a home folder whose path holds "è" (Wine reads the environment
     # in the C.UTF-8 locale): the counters, logs, mail queue and layout files in it.
     add_test(NAME windows.AbiAccentedHome COMMAND ${ZQRP_WINE} $<TARGET_FILE:zqrp_abi_tests>

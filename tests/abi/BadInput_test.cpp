@@ -6,8 +6,6 @@
 // folders. The test runs with a home folder of its own (tests/CMakeLists.txt), so that what
 // appears there is the rows' doing.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,8 +52,8 @@ class EndlessPrinter {
   ~EndlessPrinter() {
     fStop = true;
     fThread.join();
-    for (const int client : fClients) close(client);
-    close(fListener);
+    for (const TestSocket client : fClients) zqrp::test::CloseTestSocket(client);
+    zqrp::test::CloseTestSocket(fListener);
   }
   EndlessPrinter(const EndlessPrinter&) = delete;
   EndlessPrinter& operator=(const EndlessPrinter&) = delete;
@@ -66,31 +64,38 @@ class EndlessPrinter {
   void Run() {
     const std::string chatter(4096, '\x12');
     while (!fStop) {
-      std::vector<pollfd> entries{{fListener, POLLIN, 0}};
+      std::vector<zqrp::test::TestPollFd> entries{{fListener, POLLIN, 0}};
       if (fMode == Mode::kStreams) {
-        for (const int client : fClients) entries.push_back({client, POLLOUT, 0});
+        for (const TestSocket client : fClients) entries.push_back({client, POLLOUT, 0});
       }
-      if (poll(entries.data(), entries.size(), 20) <= 0) continue;
+      if (zqrp::test::PollTestSockets(entries.data(), static_cast<unsigned>(entries.size()), 20) <=
+          0) {
+        continue;
+      }
       if (entries[0].revents & POLLIN) {
-        const int client = accept(fListener, nullptr, nullptr);
-        if (client >= 0) fClients.push_back(client);
+        const TestSocket client = accept(fListener, nullptr, nullptr);
+        if (client != zqrp::test::kNoTestSocket) fClients.push_back(client);
       }
       for (std::size_t i = 1; i < entries.size(); ++i) {
         if (entries[i].revents == 0) continue;
-        const ssize_t sent =
-            send(entries[i].fd, chatter.data(), chatter.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-          close(entries[i].fd);
+        const bool closed = (entries[i].revents & (POLLERR | POLLHUP)) != 0;
+        const auto sent = closed ? -1
+                                 : send(entries[i].fd, chatter.data(), chatter.size(),
+                                        zqrp::test::kNoSignal | zqrp::test::kDontWait);
+        if (closed || (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+          zqrp::test::CloseTestSocket(entries[i].fd);
           std::erase(fClients, entries[i].fd);
         }
       }
     }
   }
 
+  using TestSocket = zqrp::test::TestSocket;
+
   Mode fMode;
-  int fListener = -1;
+  TestSocket fListener = zqrp::test::kNoTestSocket;
   int fPort = 0;
-  std::vector<int> fClients;
+  std::vector<TestSocket> fClients;
   std::atomic<bool> fStop{false};
   std::thread fThread;
 };
