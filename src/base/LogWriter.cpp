@@ -31,75 +31,117 @@ std::string Stamp(const char* aFormat, const DateTime::Parts& p) {
   return buffer;
 }
 
+// Rotates aFileName aside once it is larger than aMaxBytes, then appends the line with CR LF;
+// a line that cannot be written (after its folder was made) is dropped.
+void AppendLogLine(const std::string& aFileName, const std::string& aLine, std::int64_t aMaxBytes) {
+  const fs::path file = platform::Utf8Path(aFileName);
+  std::error_code sizeError;
+  const auto size = fs::file_size(file, sizeError);
+  if (!sizeError && static_cast<std::int64_t>(size) > aMaxBytes) {
+    fs::path rotated = file;
+    rotated.replace_extension();
+    const std::string stamp = Stamp("%04d%02d%02d%02d%02d%02d%03d", DateTime::Now().Decode());
+    std::error_code ec;
+    fs::rename(file, platform::Utf8Path(platform::PathText(rotated) + "_" + stamp + ".log"),
+               ec);  // a failure is ignored
+  }
+  // The folder is made when the first line is written (nothing is created for a log never
+  // written). A line that cannot be written is dropped at once: waiting and trying again would
+  // stall whoever waits for the log (a device's CLOSE, the unload), and a disk that refuses a
+  // line refuses the next too.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    if (out) {
+      out << aLine << "\r\n";
+      out.flush();
+      return;
+    }
+    std::error_code ignored;
+    fs::create_directories(file.parent_path(), ignored);
+  }
+}
+
 }  // namespace
 
-tZQ_LogThread::tZQ_LogThread(tZQ_LogWriter& aWriter)
-    : fWriter(aWriter), fThread([this] { Execute(); }) {}
+tZQ_LogThread::tZQ_LogThread() : fThread([queue = fQueue] { Execute(queue); }) {}
 
 tZQ_LogThread::~tZQ_LogThread() {
   if (platform::ProcessIsEnding()) {
-    // The system has stopped the thread already: the lines it left are written here, unless it
-    // was stopped holding the queue.
+    // The system has stopped the thread already (its queue stays allocated: destroying a
+    // condition variable it waited on could wait forever): the lines it left are written here,
+    // unless it was stopped holding the queue.
     if (fThread.joinable()) fThread.detach();
-    AbandonThreadSync(fSync);
-    const std::unique_lock lock(fMutex, std::try_to_lock);
+    const std::unique_lock lock(fQueue->fMutex, std::try_to_lock);
     if (!lock.owns_lock()) return;
-    for (const tZQ_LogEntry& entry : fQueue) fWriter.WriteLine(entry.fFileName, entry.fLine);
-    fQueue.clear();
+    for (const tZQ_LogEntry& entry : fQueue->fEntries) {
+      AppendLogLine(entry.fFileName, entry.fLine, entry.fMaxBytes);
+    }
+    fQueue->fEntries.clear();
     return;
   }
-  Terminate();
-  if (fThread.joinable()) fThread.join();
+  std::unique_lock lock(fQueue->fMutex);
+  fQueue->fTerminated = true;
+  fQueue->fWake.notify_all();
+  // The queue drains while lines get written; a write that does not return within kStall
+  // (a disk that hangs) is not waited for.
+  while (!fQueue->fFinished) {
+    const std::uint64_t written = fQueue->fWritten;
+    if (!fQueue->fWake.wait_for(lock, kStall,
+                                [&] { return fQueue->fFinished || fQueue->fWritten != written; })) {
+      lock.unlock();
+      platform::KeepLibraryLoaded();  // the thread still runs the library's code
+      fThread.detach();
+      return;
+    }
+  }
+  lock.unlock();
+  fThread.join();
 }
 
-void tZQ_LogThread::Enqueue(std::string aFileName, std::string aLine) {
+void tZQ_LogThread::Enqueue(std::string aFileName, std::string aLine, std::int64_t aMaxBytes) {
   bool wake = false;
   {
-    std::lock_guard lock(fMutex);
-    fQueue.push_back({std::move(aFileName), std::move(aLine)});
-    wake = fSleeping;
+    std::lock_guard lock(fQueue->fMutex);
+    fQueue->fEntries.push_back({std::move(aFileName), std::move(aLine), aMaxBytes});
+    wake = fQueue->fSleeping;
   }
   // Waking a thread costs the caller a system call and the other core a switch: only a
   // sleeping thread is woken.
-  if (wake) fWake.notify_one();
+  if (wake) fQueue->fWake.notify_all();
 }
 
-void tZQ_LogThread::Terminate() {
-  {
-    std::lock_guard lock(fMutex);
-    fTerminated = true;
-  }
-  fWake.notify_one();
-}
-
-void tZQ_LogThread::Execute() {
+void tZQ_LogThread::Execute(const std::shared_ptr<tZQ_LogQueue>& aQueue) {
   // How long the thread keeps looking for lines on its own before it sleeps until woken: lines
   // reach the file at most this late while the driver is busy.
   constexpr auto kAwake = std::chrono::milliseconds(20);
-  const auto ready = [this] { return fTerminated || !fQueue.empty(); };
-  std::unique_lock lock(fMutex);
+  tZQ_LogQueue& q = *aQueue;
+  const auto ready = [&q] { return q.fTerminated || !q.fEntries.empty(); };
+  std::unique_lock lock(q.fMutex);
   for (;;) {
-    if (!fWake.wait_for(lock, kAwake, ready)) {
-      fSleeping = true;
-      fWake.wait(lock, ready);
-      fSleeping = false;
+    if (!q.fWake.wait_for(lock, kAwake, ready)) {
+      q.fSleeping = true;
+      q.fWake.wait(lock, ready);
+      q.fSleeping = false;
     }
-    if (fQueue.empty()) return;  // asked to stop and nothing left
+    if (q.fEntries.empty()) break;  // asked to stop and nothing left
     // Write a copy of the oldest line and remove it only afterwards.
-    const tZQ_LogEntry entry = fQueue.front();
+    const tZQ_LogEntry entry = q.fEntries.front();
     lock.unlock();
-    fWriter.WriteLine(entry.fFileName, entry.fLine);
+    AppendLogLine(entry.fFileName, entry.fLine, entry.fMaxBytes);
     lock.lock();
-    fQueue.pop_front();
+    q.fEntries.pop_front();
+    ++q.fWritten;
+    if (q.fTerminated) q.fWake.notify_all();  // the owner waits for the drain
   }
+  q.fFinished = true;
+  q.fWake.notify_all();
 }
 
 tZQ_LogWriter::tZQ_LogWriter(std::string_view aFileName, const std::string& aDirectory,
                              int aMaxMessageLength, bool aDaily)
     : fMaxMessageLength(aMaxMessageLength),
       fDaily(aDaily),
-      fTimeSeparator(platform::Settings::Current().regional.timeSeparator),
-      fThread(*this) {
+      fTimeSeparator(platform::Settings::Current().regional.timeSeparator) {
   std::string name = NamePart(aFileName);
   if (aDaily) name += "_" + Stamp("%04d%02d%02d", DateTime::Now().Decode());
   fFileName = name + ".log";
@@ -136,7 +178,8 @@ void tZQ_LogWriter::Write(tZQ_MessageType aEntryType, std::string_view aMessage)
   } else {
     line += aMessage;
   }
-  fThread.Enqueue(std::move(fileName), std::move(line));
+  fThread.Enqueue(std::move(fileName), std::move(line),
+                  static_cast<std::int64_t>(fMaxLogfileSize) * 1024);
 }
 
 std::int64_t tZQ_LogWriter::GetLogFileSize() const {
@@ -166,35 +209,6 @@ std::string tZQ_LogWriter::GetFileName() const {
 std::string tZQ_LogWriter::GetDirectory() const {
   std::lock_guard lock(fNameMutex);
   return fDirectory;
-}
-
-void tZQ_LogWriter::WriteLine(const std::string& aFileName, const std::string& aLine) {
-  const fs::path file = platform::Utf8Path(aFileName);
-  std::error_code sizeError;
-  const auto size = fs::file_size(file, sizeError);
-  if (CheckLogfileSize() && !sizeError &&
-      static_cast<std::int64_t>(size) > static_cast<std::int64_t>(fMaxLogfileSize) * 1024) {
-    fs::path rotated = file;
-    rotated.replace_extension();
-    const std::string stamp = Stamp("%04d%02d%02d%02d%02d%02d%03d", DateTime::Now().Decode());
-    std::error_code ec;
-    fs::rename(file, platform::Utf8Path(platform::PathText(rotated) + "_" + stamp + ".log"),
-               ec);  // a failure is ignored
-  }
-  // The folder is made when the first line is written (nothing is created for a log never
-  // written). A line that cannot be written is dropped at once: waiting and trying again would
-  // stall whoever waits for the log (a device's CLOSE, the unload), and a disk that refuses a
-  // line refuses the next too.
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    std::ofstream out(file, std::ios::binary | std::ios::app);
-    if (out) {
-      out << aLine << "\r\n";
-      out.flush();
-      return;
-    }
-    std::error_code ignored;
-    fs::create_directories(file.parent_path(), ignored);
-  }
 }
 
 }  // namespace zqrp

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -15,38 +16,43 @@ namespace zqrp {
 
 enum tZQ_MessageType { let_info = 0, let_error = 1 };
 
-class tZQ_LogWriter;
-
-// The background thread that appends queued lines to the writer's file, one at a time.
+// The background thread that appends queued lines to their files, one at a time. The thread
+// owns what it touches (the queue and its lock), so that it can be left behind when a write
+// never returns (a hung network disk): closing a device or unloading the library then goes on.
 class tZQ_LogThread {
  public:
-  explicit tZQ_LogThread(tZQ_LogWriter& aWriter);
-  // Lets the queue drain, then ends the thread.
+  tZQ_LogThread();
+  // Lets the queue drain, then ends the thread; a thread whose write has not returned for
+  // kStall is left to finish on its own (the library then stays loaded until its process ends).
   ~tZQ_LogThread();
   tZQ_LogThread(const tZQ_LogThread&) = delete;
   tZQ_LogThread& operator=(const tZQ_LogThread&) = delete;
 
-  // Queues aLine for the file aFileName.
-  void Enqueue(std::string aFileName, std::string aLine);
-  void Terminate();
+  // Queues aLine for the file aFileName, which is renamed aside first once it is larger than
+  // aMaxBytes.
+  void Enqueue(std::string aFileName, std::string aLine, std::int64_t aMaxBytes);
+
+  static constexpr std::chrono::milliseconds kStall{100};
 
  private:
   struct tZQ_LogEntry {
     std::string fFileName;
     std::string fLine;
+    std::int64_t fMaxBytes = 0;
+  };
+  struct tZQ_LogQueue : tZQ_ThreadSync {
+    std::deque<tZQ_LogEntry> fEntries;
+    bool fTerminated = false;
+    // The thread sleeps until woken: it has found no line for a while. While it is not sleeping
+    // it looks for lines on its own, so callers need not wake it for every line.
+    bool fSleeping = false;
+    bool fFinished = false;
+    std::uint64_t fWritten = 0;  // lines written (or dropped) so far
   };
 
-  void Execute();
+  static void Execute(const std::shared_ptr<tZQ_LogQueue>& aQueue);
 
-  tZQ_LogWriter& fWriter;
-  std::unique_ptr<tZQ_ThreadSync> fSync = std::make_unique<tZQ_ThreadSync>();
-  std::mutex& fMutex = fSync->fMutex;
-  std::condition_variable& fWake = fSync->fWake;
-  std::deque<tZQ_LogEntry> fQueue;
-  bool fTerminated = false;
-  // The thread sleeps until woken: it has found no line for a while. While it is not sleeping it
-  // looks for lines on its own, so callers need not wake it for every line.
-  bool fSleeping = false;
+  std::shared_ptr<tZQ_LogQueue> fQueue = std::make_shared<tZQ_LogQueue>();
   std::thread fThread;
 };
 
@@ -67,7 +73,6 @@ class tZQ_LogWriter {
   // the current file: a later SetDirectory or SetFileName does not move it to another file.
   void Write(tZQ_MessageType aEntryType, std::string_view aMessage);
 
-  bool CheckLogfileSize() const { return fCounter % 20 == 0; }
   // Size in bytes of the current file, -1 when it cannot be read.
   std::int64_t GetLogFileSize() const;
   void SetDirectory(const std::string& aDirectory);
@@ -79,17 +84,11 @@ class tZQ_LogWriter {
   std::int32_t fMaxLogfileSize = 5000;
 
  private:
-  friend class tZQ_LogThread;
-  // Thread side: rotates aFileName when needed, then appends the line with CR LF; a line that
-  // cannot be written (after its folder was made) is dropped.
-  void WriteLine(const std::string& aFileName, const std::string& aLine);
-
   mutable std::mutex fNameMutex;
   std::string fDirectory;
   std::string fFileName;
   std::int32_t fMaxMessageLength = 0;
   bool fDaily = false;
-  std::int32_t fCounter = 0;
   std::string fTimeSeparator;
   tZQ_LogThread fThread;  // last: started after every other member is ready
 };

@@ -8,4 +8,9 @@ namespace zqrp::platform {
 // joined them, so this is always false.
 bool ProcessIsEnding();
 
+// Keeps the library loaded until its process ends, whatever the application unloads: a thread
+// left running (a log write that hangs) must find its code there. The Windows DLL is kept so
+// from the start.
+void KeepLibraryLoaded();
+
 }  // namespace zqrp::platform

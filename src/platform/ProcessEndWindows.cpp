@@ -21,6 +21,10 @@ bool ProcessIsEnding() {
   return gProcessEnding.load();
 }
 
+void KeepLibraryLoaded() {
+  // The DLL's entry point has already kept it loaded.
+}
+
 }  // namespace zqrp::platform
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE aModule, DWORD aReason, LPVOID aReserved) {

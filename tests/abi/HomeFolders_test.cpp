@@ -153,6 +153,30 @@ TEST_F(HomeFolders, ProgramFolderThatCannotBeWrittenWithoutHome) {
   EXPECT_EQ(FileNames(program), (std::vector<std::string>{"ZQRP_GENERIC_10.so", "zqrp"}));
 }
 
+// A log whose write never returns (here a pipe nobody reads: the open waits for a reader, as a
+// write to a network disk that hangs would) holds neither CLOSE nor the end of the program.
+TEST_F(HomeFolders, LogWriteThatHangsHoldsNothing) {
+  const std::string zqrp = CopyOfZqrp(Writable("program"));
+  const fs::path home = Writable("home");
+  const fs::path logs = home / "LogFiles" / "FiscalPrinter";
+  fs::create_directories(logs);
+  for (fs::path folder = logs; folder != home.parent_path(); folder = folder.parent_path()) {
+    fs::permissions(folder, fs::perms::all);
+  }
+  const fs::path log = logs / LogName();
+  ASSERT_EQ(::mkfifo(log.c_str(), 0666), 0);
+  fs::permissions(log, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                           fs::perms::group_write | fs::perms::others_read |
+                           fs::perms::others_write);
+  // The limit only ends a till that hangs, so that the test reports it.
+  const zqrp::test::CommandResult till =
+      Run("ZQRP_HOME=" + Quoted(home.string()), "timeout",
+          "60 " + Quoted(zqrp) + " call OPEN open.xml CLOSE close.xml");
+  EXPECT_EQ(till.status, 0) << till.output;
+  EXPECT_NE(till.output.find("== CLOSE: status 0\n"), std::string::npos) << till.output;
+  EXPECT_EQ(Between(till.output, "<LogFileName>", "</LogFileName>"), log.string()) << till.output;
+}
+
 TEST_F(HomeFolders, VersionAndHelpWriteNothing) {
   const fs::path program = Writable("program");
   const std::string zqrp = CopyOfZqrp(program);
