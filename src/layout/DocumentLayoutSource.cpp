@@ -103,8 +103,10 @@ bool IsAbsoluteLayoutPath(std::string_view aPath) {
 std::string ResolveLayoutPath(std::string_view aName) {
   const std::string name = NormalizeLayoutPath(aName);
   if (IsAbsoluteLayoutPath(name)) return name;
-  return platform::PathText(platform::Utf8Path(platform::Settings::Current().home) /
-                            platform::Utf8Path(name));
+  // The home folder may be written with either separator too (ZQRP_HOME): one spelling for a
+  // file, whichever way it is named.
+  return NormalizeLayoutPath(platform::PathText(
+      platform::Utf8Path(platform::Settings::Current().home) / platform::Utf8Path(name)));
 }
 
 std::optional<FileStamp> StampOf(const std::string& aPath) {

@@ -301,7 +301,8 @@ TEST(DocumentLayout, LoadFromFiles) {
   kDocumentLayout layout;
   ASSERT_TRUE(layout.Load("layout_test\\sub\\Layout.xml"));
   EXPECT_EQ(layout.DocumentSource(), ds_filesystem);
-  EXPECT_EQ(layout.DocumentName(), (folder / "sub" / "Layout.xml").string());
+  // Named with the system's separator throughout (the test's home may be written with "/").
+  EXPECT_EQ(layout.DocumentName(), (folder / "sub" / "Layout.xml").make_preferred().string());
   EXPECT_EQ(layout.Aspect().fDefaultStyle->fAlign, sa_right);
   EXPECT_NE(layout.GetFormat("only"), nullptr);
 
@@ -317,11 +318,11 @@ TEST(DocumentLayout, LoadFromFiles) {
   EXPECT_EQ(absolute.Aspect().fDefaultStyle->fAlign, sa_center);
   EXPECT_EQ(layout.Aspect().fDefaultStyle->fAlign, sa_right);  // the old copy stays valid
 
-  const std::string missing = (folder / "nope.xml").string();
+  const std::string missing = (folder / "nope.xml").make_preferred().string();
   EXPECT_EQ(ErrorOf([&] { kDocumentLayout().Load("layout_test/nope.xml"); }),
             "Document " + missing + " does not exist");
   EXPECT_EQ(ErrorOf([&] { kDocumentLayout().Load(folder.string()); }),
-            "Document " + folder.string() + " does not exist");
+            "Document " + fs::path(folder).make_preferred().string() + " does not exist");
   EXPECT_EQ(ErrorOf([&] { kDocumentLayout().Load(std::string("a\0b", 3)); }), "Invalid path [a?b]");
 
   WriteFile(folder / "NoStyles.xml", "<DocumentLayout><Aspect><Styles>Gone</Styles>" +
@@ -330,7 +331,7 @@ TEST(DocumentLayout, LoadFromFiles) {
   kDocumentLayout failed;
   failed.Load("DocumentLayout");
   EXPECT_EQ(ErrorOf([&] { failed.Load("layout_test/NoStyles.xml"); }),
-            "Document " + (folder / "Gone").string() + ".veltos does not exist");
+            "Document " + (folder / "Gone").make_preferred().string() + ".veltos does not exist");
   EXPECT_EQ(failed.Formats().Count(), 0u);
   fs::remove_all(folder);
 }
