@@ -141,7 +141,35 @@ if(ZQRP_BUILD_TESTS)
       tests/platform/DynamicLibraryWindows_test.cpp
       tests/platform/FileLock_test.cpp
       tests/platform/NamedLock_test.cpp
-      tests/platform/Settings_test.cpp)
+      tests/platform/Settings_test.cpp
+      tests/api/Frame_test.cpp
+      tests/api/Results_test.cpp
+      tests/device/DeviceHandler_test.cpp
+      tests/device/FiscalPrinterDevice_test.cpp
+      tests/generic/CommercialDocument_test.cpp
+      tests/generic/GenericDriver_test.cpp
+      tests/generic/ReceiptMailQueue_test.cpp
+      tests/io/IOHandlerDll_test.cpp
+      tests/io/IOHandler_test.cpp
+      tests/layout/DocumentLayout_test.cpp
+      tests/layout/Pictures_test.cpp
+      tests/layout/StyleLayouts_test.cpp
+      tests/layout/Substitute_test.cpp
+      tests/layout/TemplateEvaluator_test.cpp
+      tests/platform/EmbeddedResources_test.cpp
+      tests/platform/HttpClient_test.cpp
+      tests/printdrivers/PrintDriverImage_test.cpp
+      tests/printdrivers/PrintDriverToshiba4610_test.cpp
+      tests/receipt/Documents_test.cpp
+      tests/receipt/NFReceipt_test.cpp
+      tests/receipt/ReceiptAmounts_test.cpp
+      tests/receipt/ReceiptRoundTrip_test.cpp
+      tests/receipt/Receipt_test.cpp
+      tests/receipt/krptUtil_test.cpp
+      tests/rtserver/RTServerAnswers_test.cpp
+      tests/rtserver/RTServerDocument_test.cpp
+      tests/support/RecordingDevice.cpp
+      tests/support/TestMain.cpp)
   list(TRANSFORM ZQRP_WINDOWS_TESTS PREPEND ${CMAKE_SOURCE_DIR}/)
   # A plug-in for the loader's test, beside the test program.
   add_library(zqrp_test_plugin SHARED ${CMAKE_SOURCE_DIR}/tests/plugins/WindowsTestPlugin.cpp)
@@ -153,11 +181,11 @@ if(ZQRP_BUILD_TESTS)
   add_executable(zqrp_unit_tests ${ZQRP_WINDOWS_TESTS})
   add_dependencies(zqrp_unit_tests zqrp_test_plugin zqrp_counters_worker)
   target_compile_definitions(zqrp_unit_tests PRIVATE
-    ZQRP_COUNTERS_WORKER="$<TARGET_FILE:zqrp_counters_worker>")
+    ZQRP_COUNTERS_WORKER="$<TARGET_FILE:zqrp_counters_worker>"
+    ZQRP_TEST_HOME="${CMAKE_BINARY_DIR}/testhome" ZQRP_PLUGIN_DIR="${CMAKE_BINARY_DIR}/plugins")
   target_include_directories(zqrp_unit_tests PRIVATE ${ZQRP_WINDOWS_PREFIX}/include
                              ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tests/support)
-  target_link_libraries(zqrp_unit_tests PRIVATE zqrp_core ${ZQRP_WINDOWS_PREFIX}/lib/libgtest_main.a
-                        ${ZQRP_WINDOWS_PREFIX}/lib/libgtest.a)
+  target_link_libraries(zqrp_unit_tests PRIVATE zqrp_core ${ZQRP_WINDOWS_PREFIX}/lib/libgtest.a)
   # The tests through the DLL, loaded with LoadLibraryW as a Windows POS application loads it,
   # with the expected values of the Linux build.
   set(ZQRP_WINDOWS_ABI_TESTS

@@ -11,6 +11,7 @@
 #include "api/Registry.h"
 #include "api/Wrappers.h"
 #include "base/Exception.h"
+#include "platform/DynamicLibrary.h"
 
 namespace zqrp {
 namespace {
@@ -145,8 +146,12 @@ TEST_F(CallFrame, FailedOpenAndFailuresAfterOpen) {
   const CallOutcome refused =
       Call("OPEN", Open("<RTServer>true</RTServer><RTServerDriver>/no/such/rt</RTServerDriver>"));
   EXPECT_EQ(refused.fStatus, -1);
-  EXPECT_EQ(refused.fErrorMessage.rfind("Unable to load library /no/such/rt.dll. Error code: [", 0),
-            0u);
+  EXPECT_EQ(refused.fErrorMessage.rfind("Unable to load library " +
+                                            platform::LibraryPathFor("/no/such/rt.dll") +
+                                            ". Error code: [",
+                                        0),
+            0u)
+      << refused.fErrorMessage;
   EXPECT_EQ(refused.fOutput.substr(0, 19), "<Handle>0</Handle>\r");
 
   // An exception after a successful open still answers status 0 with the handle, and is logged.
@@ -157,7 +162,7 @@ TEST_F(CallFrame, FailedOpenAndFailuresAfterOpen) {
   EXPECT_EQ(late.fErrorMessage, "Init raised");
   const std::string logFile = Device(handle).GetLogFileName();
   Call("CLOSE", WithHandle(handle));  // the log is complete once the device is freed
-  std::ifstream log(logFile);
+  std::ifstream log(logFile, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find(" - ERROR - Init raised\r\n"), std::string::npos) << text;
 }

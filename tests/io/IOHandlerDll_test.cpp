@@ -10,7 +10,11 @@ namespace {
 TEST(IOHandlerDll, EntryPointsAndTheTransportOperations) {
   kConnection connection;
   connection.fConnectionType = zqConnectionType::DLL;
+#ifdef _WIN32
+  connection.fLibraryName = std::string(ZQRP_PLUGIN_DIR) + "/StandInTransport.dll";
+#else
   connection.fLibraryName = std::string(ZQRP_PLUGIN_DIR) + "/StandInTransport.so";
+#endif
   kIOHandler_Dll handler(connection, "", "");
   using Version = int (*)();
   EXPECT_EQ(reinterpret_cast<Version>(handler.GetAddress("TRANSPORTVERSION"))(), 1);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "device/ResultRecords.h"
 #include "device/ReceiptPrinterHandler.h"
+#include "device/ResultRecords.h"
 #include "generic/GenericDriver.h"
 
 namespace zqrp {
@@ -32,6 +32,19 @@ constexpr int kPageFontHeight = 34;
 constexpr const char* kLayoutFont = "Courier New";
 constexpr int kLayoutFontSize = 6;
 constexpr int kLayoutLineHeight = 29;
+// Where the system's rasteriser rounds the font's metrics its own way (GDI on Windows, cairo
+// with FreeType on Linux): the size that fits one character a line, and the height of a
+// double-size line.
+#ifdef _WIN32
+constexpr int kOneColumnSize = 312;
+constexpr int kDoubleFontHeight = 2 * kPageFontHeight - 1;
+// zbarimg, which reads the codes back, is a Linux program.
+constexpr bool kCanDecode = false;
+#else
+constexpr int kOneColumnSize = 311;
+constexpr int kDoubleFontHeight = 2 * kPageFontHeight;
+constexpr bool kCanDecode = true;
+#endif
 
 struct Box {
   int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom excluded
@@ -157,8 +170,9 @@ TEST_F(PrintDriverImage, SizesAreFittedToTheCharactersPerLine) {
     int charsPerLine;
     int stored;
     int size;
-  } cases[] = {{46, 46, 6},  {48, 48, 6}, {42, 42, 7},   {32, 32, 9},
-               {24, 24, 12}, {0, 1, 311}, {127, 127, 4}, {500, 127, 4}};
+  } cases[] = {{46, 46, 6},   {48, 48, 6},  {42, 42, 7},
+               {32, 32, 9},   {24, 24, 12}, {0, 1, kOneColumnSize},
+               {127, 127, 4}, {500, 127, 4}};
   for (const auto& c : cases) {
     fDriver.SetCharsPerLine(c.charsPerLine);
     EXPECT_EQ(fDriver.CharsPerLine(), c.stored) << c.charsPerLine;
@@ -284,7 +298,7 @@ TEST_F(PrintDriverImage, TheCharacterWidthScalesTheFont) {
     const int height = fDriver.TextHeight(face, c.size);
     EXPECT_EQ(PageInk(fDriver.Page()), (Box{kSide, kTop, kSide + width, kTop + height})) << c.font;
   }
-  EXPECT_EQ(fDriver.TextHeight("Consolas", 14), 2 * kPageFontHeight);
+  EXPECT_EQ(fDriver.TextHeight("Consolas", 14), kDoubleFontHeight);
 }
 
 TEST_F(PrintDriverImage, WhiteTextIsWhiteLettersOnABlackBand) {
@@ -408,7 +422,9 @@ TEST_F(PrintDriverImage, QRCodeOfTheGenericDriverReadsBack) {
   // Square, 25 modules and the quiet zones scaled to 472: no text under it.
   EXPECT_EQ(ink.right - ink.left, ink.bottom - ink.top);
   EXPECT_EQ(ink.right - ink.left, 358);  // 472 * 25 / 33, rounded by the stretching
-  EXPECT_EQ(Decode(), "https://zqrp.example/r/128");
+  if (kCanDecode) {
+    EXPECT_EQ(Decode(), "https://zqrp.example/r/128");
+  }
 }
 
 TEST_F(PrintDriverImage, LinearCodesAre590By141AndReadBack) {
@@ -432,7 +448,9 @@ TEST_F(PrintDriverImage, LinearCodesAre590By141AndReadBack) {
     // Bearer bars above and below: the code fills its 141 rows.
     EXPECT_EQ(ink.top, kTop) << c.value;
     fDriver.EndPage();
-    EXPECT_EQ(Decode(), c.read);
+    if (kCanDecode) {
+      EXPECT_EQ(Decode(), c.read);
+    }
   }
 }
 
