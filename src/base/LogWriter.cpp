@@ -1,9 +1,11 @@
 #include "base/LogWriter.h"
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "base/DateTime.h"
 #include "base/Exception.h"
@@ -33,7 +35,11 @@ std::string Stamp(const char* aFormat, const DateTime::Parts& p) {
 
 // Rotates aFileName aside once it is larger than aMaxBytes, then appends the line with CR LF;
 // a line that cannot be written (after its folder was made) is dropped.
-void AppendLogLine(const std::string& aFileName, const std::string& aLine, std::int64_t aMaxBytes) {
+// Rotates aFileName aside once it is larger than aMaxBytes, then appends the lines, each with
+// CR LF, through one opening of the file; lines that cannot be written (after the folder was
+// made) are dropped.
+template <typename Lines>
+void AppendLogLines(const std::string& aFileName, const Lines& aLines, std::int64_t aMaxBytes) {
   const fs::path file = platform::Utf8Path(aFileName);
   std::error_code sizeError;
   const auto size = fs::file_size(file, sizeError);
@@ -46,13 +52,13 @@ void AppendLogLine(const std::string& aFileName, const std::string& aLine, std::
                ec);  // a failure is ignored
   }
   // The folder is made when the first line is written (nothing is created for a log never
-  // written). A line that cannot be written is dropped at once: waiting and trying again would
+  // written). Lines that cannot be written are dropped at once: waiting and trying again would
   // stall whoever waits for the log (a device's CLOSE, the unload), and a disk that refuses a
   // line refuses the next too.
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::ofstream out(file, std::ios::binary | std::ios::app);
     if (out) {
-      out << aLine << "\r\n";
+      for (const std::string* line : aLines) out << *line << "\r\n";
       out.flush();
       return;
     }
@@ -74,7 +80,7 @@ tZQ_LogThread::~tZQ_LogThread() {
     const std::unique_lock lock(fQueue->fMutex, std::try_to_lock);
     if (!lock.owns_lock()) return;
     for (const tZQ_LogEntry& entry : fQueue->fEntries) {
-      AppendLogLine(entry.fFileName, entry.fLine, entry.fMaxBytes);
+      AppendLogLines(entry.fFileName, std::array{&entry.fLine}, entry.fMaxBytes);
     }
     fQueue->fEntries.clear();
     return;
@@ -124,13 +130,29 @@ void tZQ_LogThread::Execute(const std::shared_ptr<tZQ_LogQueue>& aQueue) {
       q.fSleeping = false;
     }
     if (q.fEntries.empty()) break;  // asked to stop and nothing left
-    // Write a copy of the oldest line and remove it only afterwards.
-    const tZQ_LogEntry entry = q.fEntries.front();
+    // The lines queued now, written without the lock and removed only afterwards (a process
+    // that ends meanwhile still finds them). Lines queued meanwhile go to the back: the
+    // elements taken stay where they are.
+    std::vector<const tZQ_LogEntry*> batch;
+    batch.reserve(q.fEntries.size());
+    for (const tZQ_LogEntry& entry : q.fEntries) batch.push_back(&entry);
     lock.unlock();
-    AppendLogLine(entry.fFileName, entry.fLine, entry.fMaxBytes);
+    // One opening of a file for each run of lines bound for it.
+    std::vector<const std::string*> lines;
+    for (std::size_t first = 0; first < batch.size();) {
+      const tZQ_LogEntry& head = *batch[first];
+      lines.clear();
+      std::size_t next = first;
+      for (; next < batch.size() && batch[next]->fFileName == head.fFileName; ++next) {
+        lines.push_back(&batch[next]->fLine);
+      }
+      AppendLogLines(head.fFileName, lines, head.fMaxBytes);
+      first = next;
+    }
     lock.lock();
-    q.fEntries.pop_front();
-    ++q.fWritten;
+    q.fEntries.erase(q.fEntries.begin(),
+                     q.fEntries.begin() + static_cast<std::ptrdiff_t>(batch.size()));
+    q.fWritten += batch.size();
     if (q.fTerminated) q.fWake.notify_all();  // the owner waits for the drain
   }
   q.fFinished = true;
