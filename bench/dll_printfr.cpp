@@ -3,6 +3,9 @@
 // by the same code in one run:
 //   zqrp_dll_bench LIBRARY [ROUNDS] [RECEIPTS]
 // prints the median time of one receipt over the rounds, in microseconds, then every round's.
+// With ZQRP_BENCH_TRANSPORT naming a connection library (the tests' stand-in transport, which
+// takes the bytes and drops them) the receipts go through it instead of a socket: the
+// library's own work, without the system's network.
 // The printer is a thread of the program, or the one of ZQRP_BENCH_PRINTER_PORT when it is set:
 //   zqrp_dll_bench --printer
 // runs such a printer alone, printing its port, so that both builds can be timed against the
@@ -189,12 +192,15 @@ int main(int argc, char** argv) {
   }
   const zqrp_bench::Library library(argv[1]);
   bool ok = false;
+  const char* transport = std::getenv("ZQRP_BENCH_TRANSPORT");
+  const std::string connection =
+      transport
+          ? "<Type>DLL</Type><LibraryName>" + std::string(transport) + "</LibraryName>"
+          : "<Type>TCP</Type><Address>127.0.0.1</Address><Port>" + std::to_string(port) + "</Port>";
   const std::string opened = library.Call(
       "OPEN",
-      "<r><Driver>ZQRP_GENERIC_10</Driver><LogId>Bench</LogId><Connection><Type>TCP</Type>"
-      "<Address>127.0.0.1</Address><Port>" +
-          std::to_string(port) +
-          "</Port></Connection><Parameters><Protocol>escpos</Protocol></Parameters></r>",
+      "<r><Driver>ZQRP_GENERIC_10</Driver><LogId>Bench</LogId><Connection>" + connection +
+          "</Connection><Parameters><Protocol>escpos</Protocol></Parameters></r>",
       ok);
   if (!ok) {
     std::fprintf(stderr, "OPEN failed: %s\n", opened.c_str());
