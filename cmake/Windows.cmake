@@ -201,7 +201,7 @@ if(ZQRP_BUILD_TESTS)
       tests/abi/MailReceipts_test.cpp
       tests/abi/OposTransport_test.cpp
       tests/abi/Toshiba_test.cpp
-      tests/abi/WindowsDevices_test.cpp
+      tests/abi/DevicesWindows_test.cpp
       tests/support/TestMain.cpp)
   list(TRANSFORM ZQRP_WINDOWS_ABI_TESTS PREPEND ${CMAKE_SOURCE_DIR}/)
   # The stand-in plug-ins (RT server, fiscal processor) as DLLs with undecorated __stdcall entry
