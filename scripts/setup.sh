@@ -14,7 +14,8 @@ for option in "$@"; do
   case $option in
     --tests)
       packages+=(libgtest-dev libgmock-dev libbenchmark-dev cups cups-client zbar-tools socat
-        poppler-utils qpdf openssl clang libclang-rt-14-dev dpkg-dev lintian file python3)
+        poppler-utils qpdf openssl clang libclang-rt-14-dev dpkg-dev lintian file python3
+        debootstrap)
       ;;
     --windows)
       windows=1

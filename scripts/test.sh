@@ -13,3 +13,5 @@ cd ../..
 fuzz/run.sh 20
 # The Windows build of what is ported so far, its tests under Wine.
 scripts/windows-test.sh
+# The README's main job on a fresh Debian 12 (a minimal system made by debootstrap).
+scripts/fresh-machine-test.sh
