@@ -30,7 +30,12 @@ root=$(mktemp -d /var/tmp/zqrp-fresh.XXXXXX)
 mounted=()
 cleanup() {
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[$i]}" 2>/dev/null || true; done
-  rm -rf "$root"
+  # The host's /dev and caches are mounted inside: the tree is removed only once none is.
+  if grep -q " $root/" /proc/mounts; then
+    echo "scripts/fresh-machine-test.sh: $root is left in place: something is still mounted in it" >&2
+  else
+    rm -rf --one-file-system "$root"
+  fi
 }
 trap cleanup EXIT
 bind() {
