@@ -3,7 +3,7 @@
 # CLOSE through the library) each on its own virtual printer: the printers must receive the
 # same bytes and draw the same paper, and the calls answer the same results.
 # The C example built for Windows (print_receipt.exe, the same three requests) must print the
-# same too.
+# same too. (The receipt shows the minute it is printed in: the runs are made within one.)
 #   tests/windows/ToolSameBytes.sh WINE ZQRP_EXE LINUX_ZQRP SOURCE_DIR PRINT_RECEIPT_EXE
 set -euo pipefail
 wine=$1
@@ -47,11 +47,21 @@ print_with() {
   wait "$printer" || true
 }
 
-mkdir -p "$work/windows" "$work/linux" "$work/example"
 cp -r "$source/examples/requests" "$work/richieste-è"
-print_with windows "$wine" "$windows_zqrp"
-print_with linux "$linux_zqrp"
-print_with example --example "$wine" "$windows_zqrp"
+# The receipt prints the minute it is printed in: the three runs must fall in one minute. They
+# start early in a minute and are run again when they straddle two.
+for attempt in 1 2 3; do
+  second=$(date +%S)
+  [ "${second#0}" -gt 40 ] && sleep $((61 - ${second#0}))
+  minute=$(date +%Y%m%d%H%M)
+  rm -rf "$work/windows" "$work/linux" "$work/example"
+  mkdir -p "$work/windows" "$work/linux" "$work/example"
+  print_with windows "$wine" "$windows_zqrp"
+  print_with linux "$linux_zqrp"
+  print_with example --example "$wine" "$windows_zqrp"
+  [ "$(date +%Y%m%d%H%M)" = "$minute" ] && break
+  echo "attempt $attempt straddled two minutes: printing again"
+done
 status=0
 for printed in windows example; do
   for file in job-1.bin job-1.txt job-1.png job-2.bin job-2.txt job-2.png; do
