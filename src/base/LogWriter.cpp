@@ -33,8 +33,6 @@ std::string Stamp(const char* aFormat, const DateTime::Parts& p) {
   return buffer;
 }
 
-// Rotates aFileName aside once it is larger than aMaxBytes, then appends the line with CR LF;
-// a line that cannot be written (after its folder was made) is dropped.
 // Rotates aFileName aside once it is larger than aMaxBytes, then appends the lines, each with
 // CR LF, through one opening of the file; lines that cannot be written (after the folder was
 // made) are dropped.

@@ -129,12 +129,20 @@ std::string CounterRulesToString(zqPOSCounterRules aRules) {
 
 kPOSSequence::kPOSSequence(std::filesystem::path aFolder) : fFolder(std::move(aFolder)) {}
 
+std::filesystem::path kPOSSequence::FilePath() const {
+  return fFolder / platform::Utf8Path(fSequenceName + ".VeltoSeq");
+}
+
 std::string kPOSSequence::GetFileName() const {
-  return platform::PathText(fFolder / platform::Utf8Path(fSequenceName + ".VeltoSeq"));
+  return platform::PathText(FilePath());
+}
+
+std::filesystem::path kPOSSequence::LockFilePath() const {
+  return fFolder / platform::Utf8Path(fSequenceName + "_Lock.VeltoSeq");
 }
 
 std::string kPOSSequence::GetLockFileName() const {
-  return platform::PathText(fFolder / platform::Utf8Path(fSequenceName + "_Lock.VeltoSeq"));
+  return platform::PathText(LockFilePath());
 }
 
 bool kPOSSequence::Init(zqPOSCounterRules aRules, const std::string& aStore,
@@ -175,12 +183,12 @@ bool kPOSSequence::Init(zqPOSCounterRules aRules, const std::string& aStore,
   fFirstReceiptDateTime = fLastReceiptDateTime = fCurrentReceiptDateTime = DateTime();
   fPendingTotals.reset();
 
-  if (counters::FileExists(platform::Utf8Path(GetFileName()))) return true;
+  if (counters::FileExists(FilePath())) return true;
   // Tills starting together would all find the file missing: the one holding the lock creates
   // it, the others find it there once they have the lock.
   counters::CreateFolder(fFolder);
-  counters::LockWaiting(fLock, platform::Utf8Path(GetLockFileName()));
-  if (counters::FileExists(platform::Utf8Path(GetFileName()))) return Deallocate();
+  counters::LockWaiting(fLock, LockFilePath());
+  if (counters::FileExists(FilePath())) return Deallocate();
   try {
     return SaveSequence(true);
   } catch (...) {
@@ -206,12 +214,12 @@ bool kPOSSequence::SaveSequence(bool aNew) {
   krptUtil::AddNode(root, "LastReceiptDateTime", counters::DateTimeText(fLastReceiptDateTime));
   if (fPendingTotals) WritePendingTotals(root, *fPendingTotals);
 
-  const std::string path = GetFileName();
+  const std::filesystem::path file = FilePath();
+  const std::string path = platform::PathText(file);
   if (aNew) {
-    if (counters::FileExists(platform::Utf8Path(path)))
-      throw Exception("[" + path + "] already exists");
+    if (counters::FileExists(file)) throw Exception("[" + path + "] already exists");
     counters::CreateFolder(fFolder);
-    fLock.TryLock(platform::Utf8Path(GetLockFileName()));
+    fLock.TryLock(LockFilePath());
   }
   if (!fLock.IsLocked()) {
     throw Exception("Stream for [" + path +
@@ -219,27 +227,26 @@ bool kPOSSequence::SaveSequence(bool aNew) {
   }
   if (aNew) {
     try {
-      platform::WriteFileAtomically(platform::Utf8Path(path), SerializeXmlDocument(document));
+      platform::WriteFileAtomically(file, SerializeXmlDocument(document));
     } catch (...) {
       Deallocate();
       throw;
     }
     Deallocate();
   } else {
-    platform::WriteFileAtomically(platform::Utf8Path(path), SerializeXmlDocument(document));
+    platform::WriteFileAtomically(file, SerializeXmlDocument(document));
   }
   return true;
 }
 
 void kPOSSequence::LoadSequence() {
-  const std::string path = GetFileName();
   const auto document =
-      counters::ParseCountersFile(platform::ReadWholeFile(platform::Utf8Path(path)), kKind, kRoot);
+      counters::ParseCountersFile(platform::ReadWholeFile(FilePath()), kKind, kRoot);
   const kXmlLookup lookup = kXmlLookup::Indexed(document->document_element());
   // Everything is read before anything changes.
   const std::string name = krptUtil::GetNodeValueAsString(lookup, "SequenceName");
   if (name != fSequenceName) {
-    throw Exception(std::string(kKind) + " [" + path + "] holds sequence [" + name +
+    throw Exception(std::string(kKind) + " [" + GetFileName() + "] holds sequence [" + name +
                     "] instead of [" + fSequenceName + "]");
   }
   const zqPOSCounterRules rules =
@@ -275,7 +282,7 @@ bool kPOSSequence::Allocate() {
   fAddedEarlier.clear();
   CompleteEarlierPeriods(false);
   try {
-    counters::LockWaiting(fLock, platform::Utf8Path(GetLockFileName()));
+    counters::LockWaiting(fLock, LockFilePath());
     LoadSequence();
     // The totals are made whole before another receipt can leave a receipt of its own pending.
     CompleteLoadedPendingTotals();
@@ -346,7 +353,7 @@ bool kPOSSequence::CompletePendingTotals() {
   fEarlierOf.clear();  // listed anew: a report misses nothing
   CompleteEarlierPeriods(true);
   try {
-    counters::LockWaiting(fLock, platform::Utf8Path(GetLockFileName()));
+    counters::LockWaiting(fLock, LockFilePath());
     LoadSequence();
     CompleteLoadedPendingTotals();
   } catch (...) {
@@ -389,22 +396,22 @@ void kPOSSequence::CompleteEarlierPeriods(bool aWait) {
 bool kPOSSequence::CompleteEarlierPeriod(const std::string& aName, bool aWait, DateTime aNow) {
   kPOSSequence earlier(fFolder);
   earlier.fSequenceName = aName;
-  const std::string path = earlier.GetFileName();
+  const std::filesystem::path path = earlier.FilePath();
   const DateTime end = PeriodEnd(std::string_view(aName).substr(aName.size() - fPeriod.size()));
   const bool ended = end.IsZero() || aNow.Milliseconds() >= end.Milliseconds() + kPeriodGraceMs;
   // Read without the lock: only a file with a receipt pending needs it. A file of another period
   // that cannot be read (damaged, not readable for now) must not stop the numbering of this one.
   std::string text;
   try {
-    text = platform::ReadWholeFile(platform::Utf8Path(path));
+    text = platform::ReadWholeFile(path);
   } catch (const Exception&) {
     std::error_code error;
-    return ended || (!std::filesystem::exists(platform::Utf8Path(path), error) && !error);
+    return ended || (!std::filesystem::exists(path, error) && !error);
   }
   if (text.find("<PendingTotals>") != std::string::npos) {
     if (aWait) {
-      counters::LockWaiting(earlier.fLock, platform::Utf8Path(earlier.GetLockFileName()));
-    } else if (!earlier.fLock.TryLock(platform::Utf8Path(earlier.GetLockFileName()))) {
+      counters::LockWaiting(earlier.fLock, earlier.LockFilePath());
+    } else if (!earlier.fLock.TryLock(earlier.LockFilePath())) {
       return false;  // a till is numbering from it: its next write is looked at next time
     }
     try {
@@ -491,7 +498,7 @@ bool kPOSSequence::DayClose(const std::string& aStore, const std::string& aTill)
     kPOSTotal totals(aStore, aTill, fFolder);
     const bool closed = totals.DayClose();
     fSweeper.Written(fFolder);
-    fSweeper.Written(platform::Utf8Path(totals.GetArchiveFileName()).parent_path());
+    fSweeper.Written(totals.ArchiveFilePath().parent_path());
     return closed;
   } catch (const std::exception& e) {
     fTotalsError = e.what();

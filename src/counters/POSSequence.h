@@ -103,8 +103,10 @@ class kPOSSequence {
   const std::filesystem::path& Folder() const { return fFolder; }
   // <folder>/<name>.VeltoSeq
   std::string GetFileName() const;
+  std::filesystem::path FilePath() const;
   // <folder>/<name>_Lock.VeltoSeq
   std::string GetLockFileName() const;
+  std::filesystem::path LockFilePath() const;
   // Whether a number is reserved (the lock is held).
   bool IsAllocated() const { return fLock.IsLocked(); }
 

@@ -121,25 +121,36 @@ kPOSTotal::kPOSTotal(std::string aStore, std::string aTill, std::filesystem::pat
   counters::CheckFileNameCode("Till code", fTill);
 }
 
+std::filesystem::path kPOSTotal::FilePath() const {
+  return fFolder / platform::Utf8Path(fStore + "-" + fTill + ".VeltoTot");
+}
+
 std::string kPOSTotal::GetFileName() const {
-  return platform::PathText(fFolder / platform::Utf8Path(fStore + "-" + fTill + ".VeltoTot"));
+  return platform::PathText(FilePath());
+}
+
+std::filesystem::path kPOSTotal::LockFilePath() const {
+  return fFolder / platform::Utf8Path(fStore + "-" + fTill + "_Lock.VeltoTot");
 }
 
 std::string kPOSTotal::GetLockFileName() const {
-  return platform::PathText(fFolder / platform::Utf8Path(fStore + "-" + fTill + "_Lock.VeltoTot"));
+  return platform::PathText(LockFilePath());
 }
 
-std::string kPOSTotal::GetArchiveFileName() const {
+std::filesystem::path kPOSTotal::ArchiveFilePath() const {
   std::string number = std::to_string(fZReportNumber);
   if (number.size() < 4) number.insert(0, 4 - number.size(), '0');
   number = number.substr(number.size() - 4);
-  return platform::PathText(fFolder / "Journal" / platform::Utf8Path(fStore) /
-                            platform::Utf8Path(fTill) /
-                            platform::Utf8Path(fStore + "-" + fTill + "_" + number + ".VeltoTot"));
+  return fFolder / "Journal" / platform::Utf8Path(fStore) / platform::Utf8Path(fTill) /
+         platform::Utf8Path(fStore + "-" + fTill + "_" + number + ".VeltoTot");
+}
+
+std::string kPOSTotal::GetArchiveFileName() const {
+  return platform::PathText(ArchiveFilePath());
 }
 
 bool kPOSTotal::Load() {
-  const std::filesystem::path path = platform::Utf8Path(GetFileName());
+  const std::filesystem::path path = FilePath();
   if (counters::FileExists(path)) {
     FromXml(platform::ReadWholeFile(path));
   } else {
@@ -190,12 +201,12 @@ void kPOSTotal::SetSequenceReceipt(const std::string& aName, std::int32_t aCount
 
 bool kPOSTotal::Save() {
   counters::CreateFolder(fFolder);
-  platform::WriteFileAtomically(platform::Utf8Path(GetFileName()), ToXml());
+  platform::WriteFileAtomically(FilePath(), ToXml());
   return true;
 }
 
 bool kPOSTotal::Archive() {
-  const std::filesystem::path path = platform::Utf8Path(GetArchiveFileName());
+  const std::filesystem::path path = ArchiveFilePath();
   counters::CreateFolder(path.parent_path());
   platform::WriteFileAtomically(path, ToXml());
   return true;
@@ -221,7 +232,7 @@ bool kPOSTotal::DayClose() {
 
 void kPOSTotal::Lock() {
   counters::CreateFolder(fFolder);
-  counters::LockWaiting(fLock, platform::Utf8Path(GetLockFileName()));
+  counters::LockWaiting(fLock, LockFilePath());
 }
 
 std::string kPOSTotal::ToXml() const {

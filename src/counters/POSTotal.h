@@ -72,11 +72,14 @@ class kPOSTotal {
   const std::filesystem::path& Folder() const { return fFolder; }
   // <folder>/<store>-<till>.VeltoTot
   std::string GetFileName() const;
+  std::filesystem::path FilePath() const;
   // <folder>/<store>-<till>_Lock.VeltoTot
   std::string GetLockFileName() const;
+  std::filesystem::path LockFilePath() const;
   // <folder>/Journal/<store>/<till>/<store>-<till>_<nnnn>.VeltoTot: the last four digits of the
   // Z-report number, zero-padded.
   std::string GetArchiveFileName() const;
+  std::filesystem::path ArchiveFilePath() const;
 
   // Reads the file when it exists; otherwise every total, the Z-report number and the update
   // time are zero and the creation time is now. Raises when the file cannot be read or is not a
