@@ -81,12 +81,7 @@ endif()
 
 # The command-line tool: it calls the DLL's exports like a POS application, renders documents
 # and plays the virtual printer (over TCP and HTTP; Windows has no pseudo-terminals).
-file(GLOB ZQRP_PRINTER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/printer/*.cpp
-     ${CMAKE_SOURCE_DIR}/tools/render/*.cpp)
-list(FILTER ZQRP_PRINTER_SOURCES EXCLUDE REGEX "/tools/printer/[A-Za-z]+Posix\\.cpp$")
-add_library(zqrp_printer STATIC ${ZQRP_PRINTER_SOURCES})
-target_include_directories(zqrp_printer PUBLIC ${CMAKE_SOURCE_DIR}/tools)
-target_link_libraries(zqrp_printer PUBLIC zqrp_core)
+include(${CMAKE_SOURCE_DIR}/cmake/PrinterLibrary.cmake)
 add_executable(zqrp ${CMAKE_SOURCE_DIR}/tools/zqrp.cpp)
 set_target_properties(zqrp PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_link_libraries(zqrp PRIVATE ZQRP_GENERIC_10 zqrp_printer shell32)

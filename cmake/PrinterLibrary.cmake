@@ -1,0 +1,15 @@
+# The virtual printer of the command-line tool: its servers and the decoders of the command
+# languages, drawing with the core library's pictures and barcodes. The files of the other
+# system (<Name>Posix.cpp or <Name>Windows.cpp) are left out.
+if(WIN32)
+  set(ZQRP_OTHER_SYSTEM Posix)
+else()
+  set(ZQRP_OTHER_SYSTEM Windows)
+endif()
+file(GLOB ZQRP_PRINTER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/printer/*.cpp
+     ${CMAKE_SOURCE_DIR}/tools/render/*.cpp)
+list(FILTER ZQRP_PRINTER_SOURCES EXCLUDE
+     REGEX "/tools/printer/[A-Za-z]+${ZQRP_OTHER_SYSTEM}\\.cpp$")
+add_library(zqrp_printer STATIC ${ZQRP_PRINTER_SOURCES})
+target_include_directories(zqrp_printer PUBLIC ${CMAKE_SOURCE_DIR}/tools)
+target_link_libraries(zqrp_printer PUBLIC zqrp_core)
