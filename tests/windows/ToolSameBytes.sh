@@ -11,10 +11,7 @@ windows_zqrp=$2
 linux_zqrp=$3
 source=$4
 example=$5
-work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-
-free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+source "$(dirname "$0")/common.sh"
 
 # Prints the receipt with the tool given (its printer in the background) into $work/$name; with
 # --example, through the C example instead of the tool's call.
