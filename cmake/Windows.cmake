@@ -42,7 +42,7 @@ target_compile_definitions(zqrp_core PUBLIC CURL_STATICLIB)
 set(P ${ZQRP_WINDOWS_PREFIX}/lib)
 target_link_libraries(zqrp_core PUBLIC ${P}/libpugixml.a ${P}/libcurl.a ${P}/libzint-static.a
                       ${P}/libqrencode.a ${P}/libhpdfs.a ${P}/libpng16.a -l:libz.a ws2_32 crypt32
-                      bcrypt secur32 advapi32 ole32 oleaut32 gdi32 windowscodecs)
+                      bcrypt secur32 advapi32 ole32 oleaut32 gdi32 winspool windowscodecs)
 
 # The DLL a POS application loads: exactly the exports of the module-definition file, at its
 # ordinals, with undecorated names (--kill-at drops the @N of the standard calling convention).
@@ -262,6 +262,14 @@ if(ZQRP_BUILD_TESTS)
              ${ZQRP_WINE} $<TARGET_FILE:zqrp> ${ZQRP_LINUX_TOOL} ${CMAKE_SOURCE_DIR}
              $<TARGET_FILE:print_receipt>)
     set_tests_properties(windows.ToolSameBytes PROPERTIES FIXTURES_REQUIRED WinePrefix
+                         ENVIRONMENT "${ZQRP_WINE_ENVIRONMENT}")
+  endif()
+  # The spooler and COM ports under Wine, driven by a program of the Linux build with its own
+  # CUPS scheduler and pseudo-terminals (when the Linux build's program is named).
+  if(ZQRP_LINUX_WINE_DEVICES AND ZQRP_WINE)
+    add_test(NAME windows.Devices COMMAND ${CMAKE_COMMAND} -E env ZQRP_WINE=${ZQRP_WINE}
+             ZQRP_WINDOWS_ZQRP=$<TARGET_FILE:zqrp> ${ZQRP_LINUX_WINE_DEVICES})
+    set_tests_properties(windows.Devices PROPERTIES FIXTURES_REQUIRED WinePrefix
                          ENVIRONMENT "${ZQRP_WINE_ENVIRONMENT}")
   endif()
   # HTTPS printers: verified against ZQRP_CA_FILE through Schannel (socat ends the TLS).

@@ -20,7 +20,7 @@ for option in "$@"; do
     --windows)
       windows=1
       packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
-        dpkg-dev wine64 wine32:i386)
+        dpkg-dev wine64 wine32:i386 libcups2:i386 ghostscript)
       ;;
     *)
       echo "usage: scripts/setup.sh [--tests] [--windows]" >&2

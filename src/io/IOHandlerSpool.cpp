@@ -19,9 +19,8 @@ constexpr const char* kNormalTitle = "Tillora Spool Output";
 constexpr int kPageResolution = 300;
 // A resolution the queue does not state is taken as the page's.
 constexpr int kDefaultResolution = 300;
-// The code recorded with a failure that is not the print server's.
+// The code recorded with a failure that is not the printing system's.
 constexpr std::int32_t kOtherErrorCode = 999;
-constexpr int kHundredthsMmPerInch = 2540;
 
 // Each byte as the character of the same code (Latin-1), in UTF-8, for the log.
 std::string BytesToText(std::string_view aBytes) {
@@ -29,12 +28,6 @@ std::string BytesToText(std::string_view aBytes) {
   text.reserve(aBytes.size());
   for (const char c : aBytes) platform::AppendUtf8(text, static_cast<unsigned char>(c));
   return text;
-}
-
-// Hundredths of a millimetre in dots of aResolution per inch, rounded down as a page's device
-// size is.
-int Dots(std::int64_t aHundredthsMm, int aResolution) {
-  return static_cast<int>(aHundredthsMm * aResolution / kHundredthsMmPerInch);
 }
 
 std::string Size(int aWidth, int aHeight) {
@@ -96,10 +89,9 @@ bool kIOHandler_Spool::SendRaw(const std::string& aBytes) {
       Debug(let_info, "Nothing to print on " + fPrinterName);
       return true;
     }
-    platform::PrintServer server(fConnectTimeout);
-    const int job = server.SubmitJob(fPrinterName, kRawTitle, platform::kSpoolFormatRaw, aBytes);
-    Debug(let_info, "Job " + std::to_string(job) + " on " + fPrinterName + " at " +
-                        server.Address() + ": " + std::to_string(aBytes.size()) + " bytes");
+    const std::string job =
+        platform::SubmitRawJob(fPrinterName, kRawTitle, aBytes, fConnectTimeout);
+    Debug(let_info, job + ": " + std::to_string(aBytes.size()) + " bytes");
     return true;
   } catch (const platform::SpoolError& error) {
     code = error.Status();
@@ -117,61 +109,36 @@ bool kIOHandler_Spool::WriteNormal() {
   if (fPrinterName.empty()) throw Exception("No printer name given for the Spool connection");
   if (!fBitmap || fBitmap->Empty()) throw Exception(where + "No page to print");
   try {
-    platform::PrintServer server(fConnectTimeout);
-    const std::string queue = server.FindQueue(fPrinterName);
-    if (queue.empty()) throw Exception(where + "Printer " + fPrinterName + " not found");
-    const platform::PrintQueuePage page = server.QueuePage(queue);
+    platform::PagePrinter printer(fConnectTimeout);
+    if (!printer.Find(fPrinterName)) {
+      throw Exception(where + "Printer " + fPrinterName + " not found");
+    }
+    const std::string& name = printer.Name();
+    const platform::PrinterPage page = printer.Page();
     const int resolution = page.resolution > 0 ? page.resolution : kDefaultResolution;
-    Debug(let_info, "Printer=" + queue + " at " + server.Address());
+    Debug(let_info, "Printer=" + name + printer.Where());
     Debug(let_info, "Resolution=" + std::to_string(resolution) +
                         (page.resolution > 0 ? " dpi" : " dpi (not stated by the printer)"));
-
-    int printableWidth = 0;
-    int printableHeight = 0;
-    if (page.hasMedia) {
-      printableWidth =
-          Dots(std::int64_t{page.mediaWidth} - page.leftMargin - page.rightMargin, resolution);
-      printableHeight =
-          Dots(std::int64_t{page.mediaLength} - page.topMargin - page.bottomMargin, resolution);
-      if (printableWidth <= 0 || printableHeight <= 0) {
-        throw Exception(where + "Printer " + queue + " has no printable area");
+    if (page.hasPage) {
+      if (page.printableWidth <= 0 || page.printableHeight <= 0) {
+        throw Exception(where + "Printer " + name + " has no printable area");
       }
-      Debug(let_info, "Printable area=" + Size(printableWidth, printableHeight) + " at " +
-                          std::to_string(Dots(page.leftMargin, resolution)) + "," +
-                          std::to_string(Dots(page.topMargin, resolution)));
+      Debug(let_info, "Printable area=" + Size(page.printableWidth, page.printableHeight) + " at " +
+                          std::to_string(page.offsetX) + "," + std::to_string(page.offsetY));
     } else {
       Debug(let_info, "Printable area=none stated: the page alone is sent");
     }
     const zqSpoolPlacement placement =
-        PlacePage(fBitmap->Width(), fBitmap->Height(), resolution, printableWidth, printableHeight);
-    if (placement.fWidth <= 0 || placement.fHeight <= 0) {
-      throw Exception(where + "The page is too small to print on " + queue);
+        PlacePage(fBitmap->Width(), fBitmap->Height(), resolution,
+                  page.hasPage ? page.printableWidth : 0, page.hasPage ? page.printableHeight : 0);
+    if (placement.width <= 0 || placement.height <= 0) {
+      throw Exception(where + "The page is too small to print on " + name);
     }
     Debug(let_info, "Page=" + Size(fBitmap->Width(), fBitmap->Height()) + " drawn " +
-                        Size(placement.fWidth, placement.fHeight) + " at " +
-                        std::to_string(placement.fX) + "," + std::to_string(placement.fY));
-
-    const bool unscaled =
-        placement.fWidth == fBitmap->Width() && placement.fHeight == fBitmap->Height();
-    std::vector<std::uint8_t> png;
-    if (page.hasMedia) {
-      platform::MonoBitmap picture(printableWidth, printableHeight);
-      if (unscaled) {
-        picture.Paste(*fBitmap, placement.fX, placement.fY);
-      } else {
-        picture.Paste(fBitmap->Scaled(placement.fWidth, placement.fHeight), placement.fX,
-                      placement.fY);
-      }
-      png = picture.ToPng();
-    } else {
-      png = unscaled ? fBitmap->ToPng()
-                     : fBitmap->Scaled(placement.fWidth, placement.fHeight).ToPng();
-    }
-    const int job =
-        server.SubmitJob(queue, kNormalTitle, platform::kSpoolFormatPng,
-                         std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
-    Debug(let_info, "Job " + std::to_string(job) + " on " + queue + ": " +
-                        std::to_string(png.size()) + " bytes of PNG");
+                        Size(placement.width, placement.height) + " at " +
+                        std::to_string(placement.x) + "," + std::to_string(placement.y));
+    const std::string job = printer.Print(kNormalTitle, *fBitmap, placement);
+    Debug(let_info, job);
     return true;
   } catch (const Exception& error) {
     WriteLog(let_error, "Write Error", error.what());
@@ -201,11 +168,11 @@ zqSpoolPlacement kIOHandler_Spool::PlacePage(int aPageWidth, int aPageHeight, in
     }
   }
   zqSpoolPlacement placement;
-  placement.fWidth = static_cast<int>(std::int64_t{aPageWidth} * numerator / denominator);
-  placement.fHeight = static_cast<int>(std::int64_t{aPageHeight} * numerator / denominator);
+  placement.width = static_cast<int>(std::int64_t{aPageWidth} * numerator / denominator);
+  placement.height = static_cast<int>(std::int64_t{aPageHeight} * numerator / denominator);
   if (bounded) {
-    placement.fX = (aPrintableWidth - placement.fWidth) / 2;
-    placement.fY = (aPrintableHeight - placement.fHeight) / 2;
+    placement.x = (aPrintableWidth - placement.width) / 2;
+    placement.y = (aPrintableHeight - placement.height) / 2;
   }
   return placement;
 }

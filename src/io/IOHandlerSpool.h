@@ -6,26 +6,19 @@
 
 #include "io/IOHandler.h"
 #include "platform/MonoBitmap.h"
+#include "platform/Spooler.h"
 
 namespace zqrp {
 
 enum class zqSpoolOutputType { Raw, Normal };
 
-// Where a page goes on the printable area: drawn fWidth x fHeight with its top-left corner at
-// (fX, fY).
-struct zqSpoolPlacement {
-  int fX = 0;
-  int fY = 0;
-  int fWidth = 0;
-  int fHeight = 0;
+// Where a page goes on the printable area.
+using zqSpoolPlacement = platform::PagePlacement;
 
-  bool operator==(const zqSpoolPlacement&) const = default;
-};
-
-// The transport to a print queue of CUPS (connection type Spool, queue named by PrinterName).
+// The transport to a printer of the printing system (connection type Spool, printer named by
+// PrinterName: a queue of CUPS on Linux, a printer of the spooler on Windows).
 // Raw output sends the document's bytes or text as one raw job; normal output prints the page
-// the image driver drew, scaled to the queue's resolution and centred on its printable area, as
-// one PNG job.
+// the image driver drew, scaled to the printer's resolution and centred on its printable area.
 class kIOHandler_Spool : public kIOHandler {
  public:
   kIOHandler_Spool(const kConnection& aConnection, const std::string& aDirectory,
@@ -65,7 +58,7 @@ class kIOHandler_Spool : public kIOHandler {
   // The text in the handler's code page (else the ANSI code page) as one raw job. A failure is
   // recorded in the error state and answers false; raw output never raises.
   bool WriteRaw(const std::string& aMessage);
-  // The page as one PNG job; raises on every failure.
+  // The page as one page job; raises on every failure.
   bool WriteNormal();
 
  private:

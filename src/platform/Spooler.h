@@ -6,20 +6,12 @@
 #include <string_view>
 
 #include "base/Exception.h"
-
-struct _http_s;
+#include "platform/MonoBitmap.h"
 
 namespace zqrp::platform {
 
-// Sends aBytes as one RAW job named aTitle to the print queue aPrinterName (CUPS). Answers false
-// with the reason in aError when the queue does not exist or the job fails.
-bool PrintRawJob(const std::string& aPrinterName, const std::string& aTitle,
-                 const std::string& aBytes, std::string& aError);
-
-inline constexpr const char* kSpoolFormatRaw = "application/vnd.cups-raw";
-inline constexpr const char* kSpoolFormatPng = "image/png";
-
-// A failure of the print server, with its IPP status (ipp_status_t) and CUPS's message.
+// A failure of the printing system, with its code (Linux: the IPP status of CUPS; Windows: the
+// system error code) and its message.
 class SpoolError : public Exception {
  public:
   SpoolError(int aStatus, const std::string& aMessage) : Exception(aMessage), fStatus(aStatus) {}
@@ -29,51 +21,71 @@ class SpoolError : public Exception {
   int fStatus;
 };
 
-// What a queue declares about its pages. Lengths in hundredths of a millimetre.
-struct PrintQueuePage {
-  int resolution = 0;     // dots per inch across the page; 0 when the queue declares none
-  bool hasMedia = false;  // false when the queue declares no default media (a raw queue)
-  int mediaWidth = 0;     // the default sheet
-  int mediaLength = 0;
-  int leftMargin = 0;  // the unprintable borders of that sheet
-  int rightMargin = 0;
-  int topMargin = 0;
-  int bottomMargin = 0;
+// Sends aBytes as one RAW job named aTitle to the printer aPrinterName, the name passed to the
+// printing system as given. Answers a description of the job for the log ("job 12 on Receipts
+// at 127.0.0.1:631"); raises SpoolError with the system's code and message when the printer does
+// not exist or the job fails. Linux: a queue of CUPS; Windows: a printer of the spooler.
+std::string SubmitRawJob(const std::string& aPrinterName, const std::string& aTitle,
+                         std::string_view aBytes, int aConnectTimeoutMs);
+
+// As SubmitRawJob, for the printer found by name without regard to case; answers false with the
+// reason in aError instead of raising.
+bool PrintRawJob(const std::string& aPrinterName, const std::string& aTitle,
+                 const std::string& aBytes, std::string& aError);
+
+// What a printer offers a page, in its own pixels.
+struct PrinterPage {
+  int resolution = 0;      // pixels per inch across the page; 0 when the printer states none
+  bool hasPage = false;    // false when the printer states no page (a raw queue of CUPS): the
+                           // picture is then sent alone
+  int printableWidth = 0;  // the printable area
+  int printableHeight = 0;
+  int offsetX = 0;  // where the printable area starts on the sheet
+  int offsetY = 0;
 };
 
-// One connection to the CUPS server the environment names (CUPS_SERVER, client.conf), read
-// again for every connection so that a change of server reaches a running process.
-class PrintServer {
+// Where a page goes on the printable area: drawn aWidth x aHeight with its top-left corner at
+// (aX, aY) of that area.
+struct PagePlacement {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+
+  bool operator==(const PagePlacement&) const = default;
+};
+
+// A printer of the system for one page job: found among the installed printers by name without
+// regard to case, its page read, and one page printed on it (Linux: a PNG job of the printable
+// area's size to a CUPS queue; Windows: the page stretched on the printer's device context).
+class PagePrinter {
  public:
-  // Raises SpoolError when the server does not answer within aConnectTimeoutMs.
-  explicit PrintServer(int aConnectTimeoutMs);
-  ~PrintServer();
-  PrintServer(const PrintServer&) = delete;
-  PrintServer& operator=(const PrintServer&) = delete;
+  // Reaches the printing system; raises SpoolError when it does not answer within
+  // aConnectTimeoutMs.
+  explicit PagePrinter(int aConnectTimeoutMs);
+  ~PagePrinter();
+  PagePrinter(const PagePrinter&) = delete;
+  PagePrinter& operator=(const PagePrinter&) = delete;
 
-  // "host:port", or the socket path, of the server.
-  const std::string& Address() const { return fAddress; }
-
-  // The name, as the server spells it, of the queue called aName without regard to case; empty
-  // when the server has no such queue. Raises SpoolError when the server fails.
-  std::string FindQueue(const std::string& aName);
-  // The resolution and default media the queue aQueue declares (with the user's lpoptions
-  // defaults). Raises SpoolError when the server fails or has no such queue.
-  PrintQueuePage QueuePage(const std::string& aQueue);
-
-  // Sends aData as one job of the document format aFormat (a MIME type) titled aTitle to the
-  // queue aQueue, the name passed to the server unchanged. Answers the job id; raises SpoolError
-  // with the server's message when the job is refused or fails.
-  int SubmitJob(const std::string& aQueue, const std::string& aTitle, const char* aFormat,
-                std::string_view aData);
+  // Finds the printer called aName without regard to case; false when there is none. Raises
+  // SpoolError when the system fails.
+  bool Find(const std::string& aName);
+  // The printer found, as the system spells its name.
+  const std::string& Name() const { return fName; }
+  // Where the printing system is, for the log (" at 127.0.0.1:631"); empty when it is local.
+  const std::string& Where() const { return fWhere; }
+  // The page of the printer found; raises SpoolError.
+  PrinterPage Page();
+  // Prints aPage drawn as aPlacement on the printable area as one job titled aTitle; answers a
+  // description of the job for the log. Raises SpoolError.
+  std::string Print(const std::string& aTitle, const MonoBitmap& aPage,
+                    const PagePlacement& aPlacement);
 
  private:
-  struct HttpClose {
-    void operator()(_http_s* aHttp) const;
-  };
-
-  std::string fAddress;
-  std::unique_ptr<_http_s, HttpClose> fHttp;
+  struct System;
+  std::unique_ptr<System> fSystem;
+  std::string fName;
+  std::string fWhere;
 };
 
 }  // namespace zqrp::platform

@@ -3,12 +3,30 @@
 #include <cups/cups.h>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace zqrp::platform {
 
 namespace {
 
 constexpr int kRawJobConnectTimeoutMs = 5000;
+
+constexpr const char* kFormatRaw = "application/vnd.cups-raw";
+constexpr const char* kFormatPng = "image/png";
+constexpr int kHundredthsMmPerInch = 2540;
+
+// What a queue declares about its pages. Lengths in hundredths of a millimetre.
+struct QueueMedia {
+  int resolution = 0;     // dots per inch across the page; 0 when the queue declares none
+  bool hasMedia = false;  // false when the queue declares no default media (a raw queue)
+  int mediaWidth = 0;     // the default sheet
+  int mediaLength = 0;
+  int leftMargin = 0;  // the unprintable borders of that sheet
+  int rightMargin = 0;
+  int topMargin = 0;
+  int bottomMargin = 0;
+};
 
 struct DestsFree {
   int count = 0;
@@ -74,11 +92,42 @@ int DotsPerInch(ipp_attribute_t* aResolution) {
   return xResolution;
 }
 
-}  // namespace
+// One connection to the CUPS server the environment names (CUPS_SERVER, client.conf), read
+// again for every connection so that a change of server reaches a running process.
+class PrintServer {
+ public:
+  // Raises SpoolError when the server does not answer within aConnectTimeoutMs.
+  explicit PrintServer(int aConnectTimeoutMs);
+  PrintServer(const PrintServer&) = delete;
+  PrintServer& operator=(const PrintServer&) = delete;
 
-void PrintServer::HttpClose::operator()(_http_s* aHttp) const {
-  httpClose(aHttp);
-}
+  // "host:port", or the socket path, of the server.
+  const std::string& Address() const { return fAddress; }
+
+  // The name, as the server spells it, of the queue called aName without regard to case; empty
+  // when the server has no such queue. Raises SpoolError when the server fails.
+  std::string FindQueue(const std::string& aName);
+  // The resolution and default media the queue aQueue declares (with the user's lpoptions
+  // defaults), lengths in hundredths of a millimetre. Raises SpoolError when the server fails
+  // or has no such queue.
+  QueueMedia QueuePage(const std::string& aQueue);
+
+  // Sends aData as one job of the document format aFormat (a MIME type) titled aTitle to the
+  // queue aQueue, the name passed to the server unchanged. Answers the job id; raises SpoolError
+  // with the server's message when the job is refused or fails.
+  int SubmitJob(const std::string& aQueue, const std::string& aTitle, const char* aFormat,
+                std::string_view aData);
+
+ private:
+  struct HttpClose {
+    void operator()(http_t* aHttp) const { httpClose(aHttp); }
+  };
+
+  std::string fAddress;
+  std::unique_ptr<http_t, HttpClose> fHttp;
+};
+
+}  // namespace
 
 PrintServer::PrintServer(int aConnectTimeoutMs) {
   // libcups keeps the server a thread used first; forget it so that the environment is read again.
@@ -94,8 +143,6 @@ PrintServer::PrintServer(int aConnectTimeoutMs) {
   }
 }
 
-PrintServer::~PrintServer() = default;
-
 std::string PrintServer::FindQueue(const std::string& aName) {
   if (aName.empty()) return std::string();
   DestsFree all;
@@ -109,7 +156,7 @@ std::string PrintServer::FindQueue(const std::string& aName) {
   return destination ? std::string(destination->name) : std::string();
 }
 
-PrintQueuePage PrintServer::QueuePage(const std::string& aQueue) {
+QueueMedia PrintServer::QueuePage(const std::string& aQueue) {
   const std::unique_ptr<cups_dest_t, DestFree> destination(
       cupsGetNamedDest(fHttp.get(), aQueue.c_str(), nullptr));
   if (!destination) {
@@ -119,7 +166,7 @@ PrintQueuePage PrintServer::QueuePage(const std::string& aQueue) {
       cupsCopyDestInfo(fHttp.get(), destination.get()));
   if (!info) RaiseLastError();
 
-  PrintQueuePage page;
+  QueueMedia page;
   ipp_attribute_t* resolution =
       cupsFindDestDefault(fHttp.get(), destination.get(), info.get(), "printer-resolution");
   if (!resolution) {
@@ -188,6 +235,13 @@ int PrintServer::SubmitJob(const std::string& aQueue, const std::string& aTitle,
   return job;
 }
 
+std::string SubmitRawJob(const std::string& aPrinterName, const std::string& aTitle,
+                         std::string_view aBytes, int aConnectTimeoutMs) {
+  PrintServer server(aConnectTimeoutMs);
+  const int job = server.SubmitJob(aPrinterName, aTitle, kFormatRaw, aBytes);
+  return "Job " + std::to_string(job) + " on " + aPrinterName + " at " + server.Address();
+}
+
 bool PrintRawJob(const std::string& aPrinterName, const std::string& aTitle,
                  const std::string& aBytes, std::string& aError) {
   try {
@@ -197,12 +251,72 @@ bool PrintRawJob(const std::string& aPrinterName, const std::string& aTitle,
       aError = "Printer [" + aPrinterName + "] not found";
       return false;
     }
-    server.SubmitJob(queue, aTitle, kSpoolFormatRaw, aBytes);
+    server.SubmitJob(queue, aTitle, kFormatRaw, aBytes);
     return true;
   } catch (const SpoolError& error) {
     aError = error.what();
     return false;
   }
+}
+
+struct PagePrinter::System {
+  explicit System(int aConnectTimeoutMs) : server(aConnectTimeoutMs) {}
+  PrintServer server;
+  std::optional<PrinterPage> page;  // once read
+};
+
+PagePrinter::PagePrinter(int aConnectTimeoutMs)
+    : fSystem(std::make_unique<System>(aConnectTimeoutMs)),
+      fWhere(" at " + fSystem->server.Address()) {}
+
+PagePrinter::~PagePrinter() = default;
+
+bool PagePrinter::Find(const std::string& aName) {
+  fName = fSystem->server.FindQueue(aName);
+  return !fName.empty();
+}
+
+PrinterPage PagePrinter::Page() {
+  const QueueMedia media = fSystem->server.QueuePage(fName);
+  PrinterPage& page = fSystem->page.emplace();
+  page.resolution = media.resolution;
+  if (!media.hasMedia) return page;
+  page.hasPage = true;
+  // Hundredths of a millimetre in dots, rounded down as a page's device size is.
+  const int resolution = media.resolution > 0 ? media.resolution : 300;
+  const auto dots = [resolution](std::int64_t aHundredthsMm) {
+    return static_cast<int>(aHundredthsMm * resolution / kHundredthsMmPerInch);
+  };
+  page.printableWidth = dots(std::int64_t{media.mediaWidth} - media.leftMargin - media.rightMargin);
+  page.printableHeight =
+      dots(std::int64_t{media.mediaLength} - media.topMargin - media.bottomMargin);
+  page.offsetX = dots(media.leftMargin);
+  page.offsetY = dots(media.topMargin);
+  return page;
+}
+
+std::string PagePrinter::Print(const std::string& aTitle, const MonoBitmap& aPage,
+                               const PagePlacement& aPlacement) {
+  const bool unscaled = aPlacement.width == aPage.Width() && aPlacement.height == aPage.Height();
+  std::vector<std::uint8_t> png;
+  const PrinterPage page = fSystem->page ? *fSystem->page : Page();
+  if (page.hasPage) {
+    // The whole printable area, the page on it where placed.
+    MonoBitmap picture(page.printableWidth, page.printableHeight);
+    if (unscaled) {
+      picture.Paste(aPage, aPlacement.x, aPlacement.y);
+    } else {
+      picture.Paste(aPage.Scaled(aPlacement.width, aPlacement.height), aPlacement.x, aPlacement.y);
+    }
+    png = picture.ToPng();
+  } else {
+    png = unscaled ? aPage.ToPng() : aPage.Scaled(aPlacement.width, aPlacement.height).ToPng();
+  }
+  const int job = fSystem->server.SubmitJob(
+      fName, aTitle, kFormatPng,
+      std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+  return "Job " + std::to_string(job) + " on " + fName + ": " + std::to_string(png.size()) +
+         " bytes of PNG";
 }
 
 }  // namespace zqrp::platform

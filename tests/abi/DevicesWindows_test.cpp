@@ -17,12 +17,13 @@ TEST(WindowsDevices, SerialAndSpoolerAnswerAClearError) {
   const std::string serial =
       "<Type>SERIAL</Type><SerialPort>COM1</SerialPort><Speed>19200</Speed><DataBits>8</DataBits>"
       "<Parity>NONE</Parity><StopBits>1</StopBits>";
-  const std::string spool = "<Type>Spool</Type><PrinterName>Receipts</PrinterName>";
+  const std::string spool = "<Type>Spool</Type><PrinterName>NoPrinterByThisName</PrinterName>";
   const Case cases[] = {
       {serial, "escpos",
        "Cannot open COM1 (serial ports are not supported by this build for Windows).", ""},
-      {spool, "escpos", "", "the print spooler is not supported by this build for Windows"},
-      {spool, "image", "", "the print spooler is not supported by this build for Windows"},
+      // Printers that are not installed (printing on installed ones: tests/windows).
+      {spool, "escpos", "", "Invalid printer name"},
+      {spool, "image", "", "kIOHandler_Spool.WriteNormal: Printer NoPrinterByThisName not found"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.connection + " " + c.protocol);

@@ -228,6 +228,9 @@ struct CupsPageMedia {
   int bottom = 18;
   int right = 306;
   int top = 594;
+  // Also passes PostScript through unfiltered (what Wine's printing makes of a page); the
+  // resolution is then written as "203x203dpi", which Wine reads where it misreads "203dpi".
+  bool postscript = false;
 };
 
 // A completed job as the scheduler's page log shows it.
@@ -310,7 +313,20 @@ class CupsServer {
 
   // The PPD file of AddPageQueue.
   static std::string PageQueuePpd(const CupsPageMedia& aMedia) {
-    const std::string dpi = std::to_string(aMedia.resolution) + "dpi";
+    const std::string number = std::to_string(aMedia.resolution);
+    const std::string dpi = (aMedia.postscript ? number + "x" + number : number) + "dpi";
+    // With cupsFilter2 lines CUPS ignores cupsFilter ones: one form or the other.
+    const std::string filters =
+        aMedia.postscript
+            ? "*cupsFilter2: \"image/png image/png 0 -\"\n"
+              "*cupsFilter2: \"application/vnd.cups-raw application/vnd.cups-raw 0 -\"\n"
+              "*cupsFilter2: \"application/postscript application/postscript 0 -\"\n"
+            : "*cupsFilter: \"image/png 0 -\"\n"
+              "*cupsFilter: \"application/vnd.cups-raw 0 -\"\n";
+    // The PostScript that selects the sheet (a PostScript job carries it).
+    const std::string pageSize = "<</PageSize[" + std::to_string(aMedia.width) + " " +
+                                 std::to_string(aMedia.length) +
+                                 "]/ImagingBBox null>>setpagedevice";
     std::ostringstream ppd;
     ppd << "*PPD-Adobe: \"4.3\"\n"
            "*FormatVersion: \"4.3\"\n"
@@ -329,9 +345,8 @@ class CupsServer {
            "*DefaultColorSpace: Gray\n"
            "*cupsVersion: 2.4\n"
            "*cupsSNMPSupplies: False\n"
-           "*cupsFilter: \"image/png 0 -\"\n"
-           "*cupsFilter: \"application/vnd.cups-raw 0 -\"\n"
-           "*OpenUI *Resolution/Resolution: PickOne\n"
+        << filters
+        << "*OpenUI *Resolution/Resolution: PickOne\n"
            "*OrderDependency: 10 AnySetup *Resolution\n"
            "*DefaultResolution: "
         << dpi << "\n*Resolution " << dpi << "/" << dpi
@@ -340,12 +355,16 @@ class CupsServer {
            "*OpenUI *PageSize/Media Size: PickOne\n"
            "*OrderDependency: 10 AnySetup *PageSize\n"
            "*DefaultPageSize: Roll\n"
-           "*PageSize Roll/Roll: \"\"\n"
+           "*PageSize Roll/Roll: \""
+        << pageSize
+        << "\"\n"
            "*CloseUI: *PageSize\n"
            "*OpenUI *PageRegion/Media Size: PickOne\n"
            "*OrderDependency: 10 AnySetup *PageRegion\n"
            "*DefaultPageRegion: Roll\n"
-           "*PageRegion Roll/Roll: \"\"\n"
+           "*PageRegion Roll/Roll: \""
+        << pageSize
+        << "\"\n"
            "*CloseUI: *PageRegion\n"
            "*DefaultImageableArea: Roll\n"
            "*ImageableArea Roll/Roll: \""

@@ -48,6 +48,7 @@ import msvcrt.dll
 import ole32.dll
 import oleaut32.dll
 import user32.dll
+import winspool.drv
 import ws2_32.dll"
 if [ "$actual" != "$expected" ]; then
   diff <(echo "$expected") <(echo "$actual") || true
