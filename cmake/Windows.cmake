@@ -133,6 +133,7 @@ if(ZQRP_BUILD_TESTS)
       tests/base/XmlLookup_test.cpp
       tests/platform/AtomicFile_test.cpp
       tests/platform/CodePage_test.cpp
+      tests/platform/ComPortWindows_test.cpp
       tests/platform/DynamicLibraryWindows_test.cpp
       tests/platform/FileLock_test.cpp
       tests/platform/NamedLock_test.cpp

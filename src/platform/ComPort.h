@@ -9,6 +9,8 @@
 
 namespace zqrp::platform {
 
+struct ComPortSystem;
+
 enum TStopBits { sbOne, sbOneHalf, sbTwo };
 enum TParity { ptNone, ptOdd, ptEven, ptMark, ptSpace };
 
@@ -18,12 +20,13 @@ class TComPortException : public Exception {
   using Exception::Exception;
 };
 
-// A serial port on a terminal line. "COMn" is the device /dev/ttyS(n-1); a port may also be
-// named by its device path (/dev/ttyUSB0, /dev/serial/by-id/..., a pseudo-terminal). The line
-// runs in raw mode: every byte passes unchanged in both directions, without echo, line editing,
-// signals or flow control, and the modem lines are ignored. The port is held exclusively (an
+// A serial port. The line passes every byte unchanged in both directions, without flow control.
+// Linux: "COMn" is the terminal /dev/ttyS(n-1); a port may also be named by its device path
+// (/dev/ttyUSB0, /dev/serial/by-id/..., a pseudo-terminal). The line runs in raw mode (no echo,
+// line editing or signals) and the modem lines are ignored. The port is held exclusively (an
 // flock on the device and TIOCEXCL), so a second open of it, from this process or another,
 // fails. The descriptor is non-blocking: every wait goes through poll() with a time-out.
+// Windows: "COMn" is the device \\.\COMn, opened without sharing, with DTR and RTS raised.
 class TComPort {
  public:
   // The per-call read time-out before any was set.
@@ -47,7 +50,7 @@ class TComPort {
   // system text).". Called on an open port it opens the device again, which the exclusive hold
   // refuses; the port stays open.
   void Open();
-  // Drops pending input and output and closes the device.
+  // Drops pending input, and the output of a write that did not end, and closes the device.
   void Close();
   // Sets speed (any the driver takes: a speed it rounds by more than 2% or refuses raises),
   // data bits (5 to 8), stop bits and parity; raises "GetCommState failed! ..." or
@@ -92,6 +95,10 @@ class TComPort {
   void SetWriteTimeout(std::int32_t aMilliseconds) { fWriteTimeoutMs = aMilliseconds; }
   const std::string& LastError() const { return fLastError; }
 
+  // The system calls the port makes (Windows): null, the system's own; tests give a stand-in.
+  void UseSystem(const ComPortSystem* aSystem) { fSystem = aSystem; }
+  const ComPortSystem* System() const { return fSystem; }
+
  private:
   void CheckOpen(const char* aMessage) const;
   void SetModemLine(int aLine, bool aOn);
@@ -105,11 +112,13 @@ class TComPort {
   std::uint8_t fDataBits = 8;
   TStopBits fStopBits = sbOne;
   TParity fParity = ptNone;
-  int fComHandle = -1;
+  std::intptr_t fComHandle = -1;  // Linux: the descriptor; Windows: the handle
   bool fIsOpen = false;
   std::uint32_t fCurrentComTimeout = kNoComTimeout;
   std::int32_t fWriteTimeoutMs = kDefaultWriteTimeoutMs;
   std::string fLastError;
+  bool fUnsentOutput = false;  // a write did not end: its bytes are dropped at close
+  const ComPortSystem* fSystem = nullptr;
 };
 
 }  // namespace zqrp::platform

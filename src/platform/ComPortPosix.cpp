@@ -25,6 +25,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The port's handle is its descriptor.
+int Fd(std::intptr_t aHandle) {
+  return static_cast<int>(aHandle);
+}
+
 // A gap of this length after a byte ends a read (the port's interval time-out).
 constexpr std::int64_t kIntervalTimeoutMs = 100;
 // A speed the driver rounds by more than this share (in thousandths) is refused.
@@ -194,10 +199,13 @@ void TComPort::Open() {
 
 void TComPort::Close() {
   if (!fIsOpen) return;
-  ::ioctl(fComHandle, TCFLSH, TCIOFLUSH);
+  // Output only when a write did not end: a driver may report its queue empty while the bytes
+  // of a finished write still wait (a pseudo-terminal until its other end reads them).
+  ::ioctl(Fd(fComHandle), TCFLSH, fUnsentOutput ? TCIOFLUSH : TCIFLUSH);
+  fUnsentOutput = false;
   // A pseudo-terminal keeps its exclusive mode while its other end is open.
-  ::ioctl(fComHandle, TIOCNXCL);
-  ::close(fComHandle);  // also releases the lock
+  ::ioctl(Fd(fComHandle), TIOCNXCL);
+  ::close(Fd(fComHandle));  // also releases the lock
   fComHandle = -1;
   fIsOpen = false;
   fCurrentComTimeout = kNoComTimeout;
@@ -206,7 +214,7 @@ void TComPort::Close() {
 void TComPort::SetLineParameters(std::uint32_t aBaudRate, std::uint8_t aDataBits,
                                  TStopBits aStopBits, TParity aParity) {
   if (!fIsOpen) throw TComPortException("GetCommState failed! The port is not open.");
-  ApplyLine(fComHandle, aBaudRate, aDataBits, aStopBits, aParity);
+  ApplyLine(Fd(fComHandle), aBaudRate, aDataBits, aStopBits, aParity);
   fBaudRate = aBaudRate;
   fDataBits = aDataBits;
   fStopBits = aStopBits;
@@ -226,11 +234,11 @@ std::int32_t TComPort::Read(std::span<unsigned char> aBuffer, std::uint32_t aTim
   while (count < aBuffer.size()) {
     std::int64_t wait = MillisecondsLeft(deadline);
     if (count > 0) wait = std::min(wait, kIntervalTimeoutMs);
-    const short events = WaitFor(fComHandle, POLLIN, wait);
+    const short events = WaitFor(Fd(fComHandle), POLLIN, wait);
     if (events == 0) break;  // time-out
     ssize_t result = 0;
     if (events & POLLIN) {
-      result = ::read(fComHandle, aBuffer.data() + count, aBuffer.size() - count);
+      result = ::read(Fd(fComHandle), aBuffer.data() + count, aBuffer.size() - count);
       if (result > 0) {
         count += static_cast<std::size_t>(result);
         continue;
@@ -254,10 +262,11 @@ std::int32_t TComPort::Read(std::span<unsigned char> aBuffer, std::uint32_t aTim
 bool TComPort::WriteText(std::string_view aText) {
   CheckOpen("Cannot write because COM port is not open.");
   fLastError.clear();
+  fUnsentOutput = true;  // until every byte has left
   std::size_t written = 0;
   auto lastProgress = Clock::now();
   while (written < aText.size()) {
-    const ssize_t result = ::write(fComHandle, aText.data() + written, aText.size() - written);
+    const ssize_t result = ::write(Fd(fComHandle), aText.data() + written, aText.size() - written);
     if (result > 0) {
       written += static_cast<std::size_t>(result);
       lastProgress = Clock::now();
@@ -276,14 +285,17 @@ bool TComPort::WriteText(std::string_view aText) {
                    " bytes written).";
       return false;
     }
-    WaitFor(fComHandle, POLLOUT, wait);  // an error or hang-up shows at the next write
+    WaitFor(Fd(fComHandle), POLLOUT, wait);  // an error or hang-up shows at the next write
   }
   return Drain();
 }
 
 bool TComPort::Drain() {
   int pending = 0;
-  if (::ioctl(fComHandle, TIOCOUTQ, &pending) != 0 || pending <= 0) return true;
+  if (::ioctl(Fd(fComHandle), TIOCOUTQ, &pending) != 0 || pending <= 0) {
+    fUnsentOutput = false;
+    return true;
+  }
   int last = pending;
   auto lastProgress = Clock::now();
   while (pending > 0) {
@@ -297,31 +309,33 @@ bool TComPort::Drain() {
         static_cast<std::uint64_t>(pending) * 10000 / std::max<std::uint32_t>(fBaudRate, 1);
     std::this_thread::sleep_for(
         std::chrono::milliseconds(std::clamp<std::uint64_t>(needed, 1, 50)));
-    if (::ioctl(fComHandle, TIOCOUTQ, &pending) != 0) return true;
+    if (::ioctl(Fd(fComHandle), TIOCOUTQ, &pending) != 0) break;
     if (pending < last) {
       last = pending;
       lastProgress = Clock::now();
     }
   }
+  fUnsentOutput = false;
   return true;
 }
 
 void TComPort::ClearBuffers() {
   if (!fIsOpen) return;
-  if (::ioctl(fComHandle, TCFLSH, TCIOFLUSH) != 0) {
+  if (::ioctl(Fd(fComHandle), TCFLSH, TCIOFLUSH) != 0) {
     throw TComPortException("PurgeComm failed! " + ErrorText(errno) + ".");
   }
 }
 
 std::int32_t TComPort::GetBytesPending() const {
   int pending = 0;
-  if (!fIsOpen || ::ioctl(fComHandle, FIONREAD, &pending) != 0) return 0;
+  if (!fIsOpen || ::ioctl(Fd(fComHandle), FIONREAD, &pending) != 0) return 0;
   return pending;
 }
 
 void TComPort::SetModemLine(int aLine, bool aOn) {
   CheckOpen("SetRTS failed because COM port not open.");
-  ::ioctl(fComHandle, aOn ? TIOCMBIS : TIOCMBIC, &aLine);  // a line without modem lines ignores it
+  ::ioctl(Fd(fComHandle), aOn ? TIOCMBIS : TIOCMBIC,
+          &aLine);  // a line without modem lines ignores it
 }
 
 void TComPort::SetDTR(bool aOn) {

@@ -1,6 +1,6 @@
-// The connection types the Windows build does not drive yet (serial ports and the print
-// spooler): each answers a clear error, at OPEN or at the first print, never success, whatever
-// the protocol.
+// Serial ports and printers of the spooler that are not there: each answers a clear error, at
+// OPEN or at the first print, never success, whatever the protocol. (Printing on real ones under
+// Wine: tests/windows/WineDevices.cpp.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,18 +10,16 @@
 namespace zqrp_abi {
 namespace {
 
-TEST(WindowsDevices, SerialAndSpoolerAnswerAClearError) {
+TEST(WindowsDevices, DevicesThatAreNotThereAnswerAClearError) {
   struct Case {
     std::string connection, protocol, openError, printError;
   };
   const std::string serial =
-      "<Type>SERIAL</Type><SerialPort>COM1</SerialPort><Speed>19200</Speed><DataBits>8</DataBits>"
+      "<Type>SERIAL</Type><SerialPort>COM40</SerialPort><Speed>19200</Speed><DataBits>8</DataBits>"
       "<Parity>NONE</Parity><StopBits>1</StopBits>";
   const std::string spool = "<Type>Spool</Type><PrinterName>NoPrinterByThisName</PrinterName>";
   const Case cases[] = {
-      {serial, "escpos",
-       "Cannot open COM1 (serial ports are not supported by this build for Windows).", ""},
-      // Printers that are not installed (printing on installed ones: tests/windows).
+      {serial, "escpos", "COM40 is not a valid COM port.", ""},
       {spool, "escpos", "", "Invalid printer name"},
       {spool, "image", "", "kIOHandler_Spool.WriteNormal: Printer NoPrinterByThisName not found"},
   };

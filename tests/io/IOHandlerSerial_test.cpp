@@ -370,6 +370,17 @@ TEST(ComPortTest, AWriteThePortDoesNotTakeTimesOut) {
       << port.LastError();
 }
 
+TEST(ComPortTest, TheBytesOfAFinishedWriteOutliveTheClose) {
+  PseudoTerminal line;
+  TComPort port(line.Path());
+  port.Open();
+  const std::string bytes = AllByteValues();
+  ASSERT_TRUE(port.WriteText(bytes)) << port.LastError();
+  // Closed before the other end has read them: they are not dropped.
+  port.Close();
+  EXPECT_EQ(line.Receive(bytes.size()), bytes);
+}
+
 // kIOHandler_Serial
 
 kConnection SerialConnection(const std::string& aPort, std::int32_t aReadTimeout = 1000) {

@@ -10,12 +10,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CupsServer.h"
@@ -186,6 +189,89 @@ TEST_F(WineSpooler, AMissingPrinterFailsThePrint) {
   const CommandResult raw = Till("NoSuchQueue", "escpos");
   EXPECT_NE(raw.output.find("== PRINTNFR: status -1\n"), std::string::npos) << raw.output;
   EXPECT_NE(raw.output.find("\n-- error: Invalid printer name\n"), std::string::npos) << raw.output;
+}
+
+// Serial printers on COM ports: the prefix's dosdevices/comN is a pseudo-terminal of the test.
+class WineComPorts : public WineDevices {
+ protected:
+  void TearDown() override {
+    for (const fs::path& link : fLinks) fs::remove(link);
+    WineDevices::TearDown();
+  }
+  // Makes COMn of the prefix the pseudo-terminal aLine.
+  void MapPort(int aNumber, const PseudoTerminal& aLine) {
+    const fs::path link =
+        fs::path(Setting("WINEPREFIX")) / "dosdevices" / ("com" + std::to_string(aNumber));
+    fs::remove(link);
+    fs::create_symlink(aLine.Path(), link);
+    fLinks.push_back(link);
+  }
+  // Prints the receipt on COMn with the line aLine, while the printer at the other end of aPort
+  // takes what arrives; answers the till's output, the bytes in aReceived.
+  CommandResult Print(PseudoTerminal& aPort, int aNumber, const std::string& aLine,
+                      std::string& aReceived) {
+    std::atomic<bool> done{false};
+    std::thread printer([&] {
+      while (!done) {
+        aReceived += aPort.Pending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      aReceived += aPort.Pending();
+    });
+    const CommandResult till = WindowsTill(
+        "<Type>SERIAL</Type><SerialPort>COM" + std::to_string(aNumber) + "</SerialPort>" + aLine,
+        "escpos", "PRINTNFR", fNFReceipt);
+    done = true;
+    printer.join();
+    return till;
+  }
+
+  std::vector<fs::path> fLinks;
+};
+
+TEST_F(WineComPorts, AReceiptArrivesByteForByteOnTheLineAsSet) {
+  struct Case {
+    std::string line;
+    speed_t speed;
+    tcflag_t control;  // odd parity and stop bits
+  };
+  const Case cases[] = {
+      {"<Speed>19200</Speed><DataBits>8</DataBits><Parity>NONE</Parity><StopBits>1</StopBits>",
+       B19200, 0},
+      {"<Speed>9600</Speed><DataBits>7</DataBits><Parity>EVEN</Parity><StopBits>2</StopBits>",
+       B9600, CSTOPB},
+      {"<Speed>115200</Speed><DataBits>8</DataBits><Parity>ODD</Parity><StopBits>1</StopBits>",
+       B115200, PARODD},
+  };
+  const std::string expected = LinuxRendered("PRINTNFR", fNFReceipt, "escpos");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    PseudoTerminal port;
+    MapPort(21, port);
+    std::string received;
+    const CommandResult till = Print(port, 21, c.line, received);
+    EXPECT_EQ(till.status, 0) << till.output;
+    EXPECT_EQ(received, expected);
+    // Raw, without flow control, as asked. (A pseudo-terminal keeps 8 data bits and no PARENB:
+    // the data bits and whether parity is on are not seen here, which parity is; the unit tests
+    // of the port check the whole line the port asks for.)
+    const termios line = port.Settings();
+    EXPECT_EQ(cfgetospeed(&line), c.speed);
+    EXPECT_EQ(line.c_cflag & (PARODD | CSTOPB | CRTSCTS), c.control);
+    EXPECT_EQ(line.c_iflag & (IXON | IXOFF | ICRNL | INLCR | ISTRIP), tcflag_t{0});
+    EXPECT_EQ(line.c_lflag & (ICANON | ECHO | ISIG), tcflag_t{0});
+    EXPECT_EQ(line.c_oflag & OPOST, tcflag_t{0});
+  }
+}
+
+TEST_F(WineComPorts, AMissingPortFailsTheOpen) {
+  const CommandResult till = WindowsTill(
+      "<Type>SERIAL</Type><SerialPort>COM33</SerialPort><Speed>9600</Speed><DataBits>8</DataBits>"
+      "<Parity>NONE</Parity><StopBits>1</StopBits>",
+      "escpos", "PRINTNFR", fNFReceipt);
+  EXPECT_NE(till.output.find("== OPEN: status -1\n"), std::string::npos) << till.output;
+  EXPECT_NE(till.output.find("\n-- error: COM33 is not a valid COM port.\n"), std::string::npos)
+      << till.output;
 }
 
 }  // namespace
