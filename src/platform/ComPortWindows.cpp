@@ -75,18 +75,26 @@ void ApplyLine(const ComPortSystem& aCalls, HANDLE aPort, std::uint32_t aBaudRat
   if (!aCalls.setCommState(aPort, &line)) throw failSet(Reason(aCalls));
 }
 
-// Reads answer at once with what has arrived, until a read sets a time-out of its own; a write
-// may take the time the line needs for its bytes (10 bits a byte) plus aWriteTimeoutMs.
-void SetTimeouts(const ComPortSystem& aCalls, HANDLE aPort, std::uint32_t aBaudRate,
-                 std::int32_t aWriteTimeoutMs) {
-  COMMTIMEOUTS timeouts{};
-  timeouts.ReadIntervalTimeout = MAXDWORD;
-  timeouts.WriteTotalTimeoutMultiplier = 10000 / std::max<std::uint32_t>(aBaudRate, 1) + 1;
-  timeouts.WriteTotalTimeoutConstant =
+// A write may take the time the line needs for its bytes (10 bits a byte) plus aWriteTimeoutMs.
+void SetWriteTimeouts(COMMTIMEOUTS& aTimeouts, std::uint32_t aBaudRate,
+                      std::int32_t aWriteTimeoutMs) {
+  aTimeouts.WriteTotalTimeoutMultiplier = 10000 / std::max<std::uint32_t>(aBaudRate, 1) + 1;
+  aTimeouts.WriteTotalTimeoutConstant =
       static_cast<DWORD>(std::max<std::int32_t>(aWriteTimeoutMs, 0));
-  if (!aCalls.setCommTimeouts(aPort, &timeouts)) {
+}
+
+void SetTimeouts(const ComPortSystem& aCalls, HANDLE aPort, COMMTIMEOUTS& aTimeouts) {
+  if (!aCalls.setCommTimeouts(aPort, &aTimeouts)) {
     throw TComPortException("SetCommTimeouts failed. " + Reason(aCalls));
   }
+}
+
+COMMTIMEOUTS GetTimeouts(const ComPortSystem& aCalls, HANDLE aPort) {
+  COMMTIMEOUTS timeouts{};
+  if (!aCalls.getCommTimeouts(aPort, &timeouts)) {
+    throw TComPortException("GetCommTimeouts failed. " + Reason(aCalls));
+  }
+  return timeouts;
 }
 
 }  // namespace
@@ -117,7 +125,11 @@ void TComPort::Open() {
   }
   try {
     ApplyLine(calls, port, fBaudRate, fDataBits, fStopBits, fParity);
-    SetTimeouts(calls, port, fBaudRate, fWriteTimeoutMs);
+    // Reads answer at once with what has arrived, until a read sets a time-out of its own.
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    SetWriteTimeouts(timeouts, fBaudRate, fWriteTimeoutMs);
+    SetTimeouts(calls, port, timeouts);
   } catch (...) {
     calls.closeHandle(port);
     throw;
@@ -145,10 +157,11 @@ void TComPort::SetLineParameters(std::uint32_t aBaudRate, std::uint8_t aDataBits
                                  TStopBits aStopBits, TParity aParity) {
   if (!fIsOpen) throw TComPortException("GetCommState failed! The port is not open.");
   const ComPortSystem& calls = Calls(fSystem);
-  ApplyLine(calls, AsHandle(fComHandle), aBaudRate, aDataBits, aStopBits, aParity);
-  if (fCurrentComTimeout == kNoComTimeout) {
-    SetTimeouts(calls, AsHandle(fComHandle), aBaudRate, fWriteTimeoutMs);
-  }
+  const HANDLE port = AsHandle(fComHandle);
+  ApplyLine(calls, port, aBaudRate, aDataBits, aStopBits, aParity);
+  COMMTIMEOUTS timeouts = GetTimeouts(calls, port);
+  SetWriteTimeouts(timeouts, aBaudRate, fWriteTimeoutMs);
+  SetTimeouts(calls, port, timeouts);
   fBaudRate = aBaudRate;
   fDataBits = aDataBits;
   fStopBits = aStopBits;
@@ -162,16 +175,11 @@ std::int32_t TComPort::Read(std::span<unsigned char> aBuffer, std::uint32_t aTim
   const ComPortSystem& calls = Calls(fSystem);
   const HANDLE port = AsHandle(fComHandle);
   if (aTimeout != 0 && aTimeout != fCurrentComTimeout) {
-    COMMTIMEOUTS timeouts{};
-    if (!calls.getCommTimeouts(port, &timeouts)) {
-      throw TComPortException("GetCommTimeouts failed. " + Reason(calls));
-    }
+    COMMTIMEOUTS timeouts = GetTimeouts(calls, port);
     timeouts.ReadIntervalTimeout = kIntervalTimeoutMs;
     timeouts.ReadTotalTimeoutMultiplier = 0;
     timeouts.ReadTotalTimeoutConstant = aTimeout;
-    if (!calls.setCommTimeouts(port, &timeouts)) {
-      throw TComPortException("SetCommTimeouts failed. " + Reason(calls));
-    }
+    SetTimeouts(calls, port, timeouts);
     fCurrentComTimeout = aTimeout;
   }
   const DWORD wanted =

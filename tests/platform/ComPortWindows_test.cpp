@@ -276,6 +276,13 @@ TEST_F(ComPortWindows, ReadsKeepTheirPerCallTimeout) {
             (std::vector<std::string>{"GetCommTimeouts", "SetCommTimeouts(100,0,500,2,10000)",
                                       "ReadFile(8)", "ReadFile(8)"}));
   EXPECT_EQ(port->GetBytesPending(), 7);
+  // A new speed changes the writes' time, not the reads'.
+  fRecorder.calls.clear();
+  port->SetLineParameters(1200, 8, sbOne, ptNone);
+  EXPECT_EQ(fRecorder.calls,
+            (std::vector<std::string>{"GetCommState", "SetCommState", "GetCommTimeouts",
+                                      "SetCommTimeouts(100,0,500,9,10000)"}));
+  EXPECT_EQ(fRecorder.line.BaudRate, 1200u);
   // A failed read answers -1 with the line's error flags, which it clears.
   fRecorder.readFails = true;
   fRecorder.calls.clear();
