@@ -42,7 +42,7 @@ target_compile_definitions(zqrp_core PUBLIC CURL_STATICLIB)
 set(P ${ZQRP_WINDOWS_PREFIX}/lib)
 target_link_libraries(zqrp_core PUBLIC ${P}/libpugixml.a ${P}/libcurl.a ${P}/libzint-static.a
                       ${P}/libqrencode.a ${P}/libhpdfs.a ${P}/libpng16.a -l:libz.a ws2_32 crypt32
-                      bcrypt secur32 advapi32 ole32 oleaut32 gdi32 windowscodecs)
+                      bcrypt secur32 advapi32 ole32 oleaut32 uuid user32 gdi32 windowscodecs)
 
 # The DLL a POS application loads: exactly the exports of the module-definition file, at its
 # ordinals, with undecorated names (--kill-at drops the @N of the standard calling convention).
