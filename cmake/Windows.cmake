@@ -217,6 +217,10 @@ if(ZQRP_BUILD_TESTS)
   zqrp_windows_standin(StandInProcessorMinimal StandInProcessor.cpp STANDIN_MINIMAL)
   zqrp_windows_standin(StandInTransport StandInTransport.cpp)
   zqrp_windows_standin(StandInOposControl StandInOposControl.cpp)
+  # The same stand-in control as an in-process COM server (an automation object, registered by
+  # the tests through its DllRegisterServer).
+  zqrp_windows_standin(StandInOposAutomation StandInOposAutomation.cpp)
+  target_link_libraries(StandInOposAutomation PRIVATE ole32 uuid user32 advapi32)
   # The same DLL with the recording test driver "ZQRP_TEST_DRIVER" registered at load.
   add_library(ZQRP_TEST_10 SHARED ${CMAKE_SOURCE_DIR}/src/api/AbiExports.cpp
               ${CMAKE_SOURCE_DIR}/src/api/LibraryMain.cpp
@@ -234,7 +238,7 @@ if(ZQRP_BUILD_TESTS)
   add_executable(zqrp_abi_tests ${ZQRP_WINDOWS_ABI_TESTS})
   add_dependencies(zqrp_abi_tests ZQRP_GENERIC_10 ZQRP_TEST_10 StandInRT StandInRTNoX StandInProcessor
                    StandInProcessorMinimal StandInTransport StandInOposControl
-                   zqrp_mail_worker)
+                   StandInOposAutomation zqrp_mail_worker)
   target_include_directories(zqrp_abi_tests PRIVATE ${ZQRP_WINDOWS_PREFIX}/include
                              ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/tests
                              ${CMAKE_SOURCE_DIR}/tests/support)
