@@ -145,6 +145,7 @@ if(ZQRP_BUILD_TESTS)
       tests/generic/GenericDriver_test.cpp
       tests/generic/ReceiptMailQueue_test.cpp
       tests/io/IOHandlerDll_test.cpp
+      tests/io/IOHandlerOPOS_test.cpp
       tests/io/IOHandler_test.cpp
       tests/layout/DocumentLayout_test.cpp
       tests/layout/Pictures_test.cpp
@@ -221,6 +222,8 @@ if(ZQRP_BUILD_TESTS)
   # the tests through its DllRegisterServer).
   zqrp_windows_standin(StandInOposAutomation StandInOposAutomation.cpp)
   target_link_libraries(StandInOposAutomation PRIVATE ole32 uuid user32 advapi32)
+  # The OPOS transport's unit tests drive both forms of the stand-in control.
+  add_dependencies(zqrp_unit_tests StandInOposControl StandInOposAutomation)
   # The same DLL with the recording test driver "ZQRP_TEST_DRIVER" registered at load.
   add_library(ZQRP_TEST_10 SHARED ${CMAKE_SOURCE_DIR}/src/api/AbiExports.cpp
               ${CMAKE_SOURCE_DIR}/src/api/LibraryMain.cpp
@@ -306,6 +309,12 @@ if(ZQRP_BUILD_TESTS)
              --gtest_filter=FiscalReceipts.*)
     set_tests_properties(windows.AbiAccentedHome PROPERTIES FIXTURES_REQUIRED WinePrefix
       ENVIRONMENT "${ZQRP_WINE_ENVIRONMENT};LC_ALL=C.UTF-8;ZQRP_HOME=${CMAKE_BINARY_DIR}/casa-è")
+    # The test programs register COM classes in the prefix (the stand-in OPOS control, once as
+    # OPOS.FiscalPrinter, which an OPOS device without a ProgID then reaches): those that
+    # register them or open OPOS devices run one at a time.
+    set_tests_properties(windows.UnitTests windows.AbiTests windows.AbiGreekCodePage
+                         windows.BadInput windows.AbiAccentedHome PROPERTIES
+                         RESOURCE_LOCK WineComClasses)
   else()
     message(STATUS "No 32-bit Wine: the tests are built, not run")
   endif()
