@@ -42,7 +42,8 @@ target_compile_definitions(zqrp_core PUBLIC CURL_STATICLIB)
 set(P ${ZQRP_WINDOWS_PREFIX}/lib)
 target_link_libraries(zqrp_core PUBLIC ${P}/libpugixml.a ${P}/libcurl.a ${P}/libzint-static.a
                       ${P}/libqrencode.a ${P}/libhpdfs.a ${P}/libpng16.a -l:libz.a ws2_32 crypt32
-                      bcrypt secur32 advapi32 ole32 oleaut32 gdi32 winspool windowscodecs)
+                      bcrypt secur32 advapi32 ole32 oleaut32 uuid user32 gdi32 winspool
+                      windowscodecs)
 
 # The DLL a POS application loads: exactly the exports of the module-definition file, at its
 # ordinals, with undecorated names (--kill-at drops the @N of the standard calling convention).
@@ -146,6 +147,7 @@ if(ZQRP_BUILD_TESTS)
       tests/generic/GenericDriver_test.cpp
       tests/generic/ReceiptMailQueue_test.cpp
       tests/io/IOHandlerDll_test.cpp
+      tests/io/IOHandlerOPOS_test.cpp
       tests/io/IOHandler_test.cpp
       tests/layout/DocumentLayout_test.cpp
       tests/layout/Pictures_test.cpp
@@ -218,6 +220,12 @@ if(ZQRP_BUILD_TESTS)
   zqrp_windows_standin(StandInProcessorMinimal StandInProcessor.cpp STANDIN_MINIMAL)
   zqrp_windows_standin(StandInTransport StandInTransport.cpp)
   zqrp_windows_standin(StandInOposControl StandInOposControl.cpp)
+  # The same stand-in control as an in-process COM server (an automation object, registered by
+  # the tests through its DllRegisterServer).
+  zqrp_windows_standin(StandInOposAutomation StandInOposAutomation.cpp)
+  target_link_libraries(StandInOposAutomation PRIVATE ole32 uuid user32 advapi32)
+  # The OPOS transport's unit tests drive both forms of the stand-in control.
+  add_dependencies(zqrp_unit_tests StandInOposControl StandInOposAutomation)
   # The same DLL with the recording test driver "ZQRP_TEST_DRIVER" registered at load.
   add_library(ZQRP_TEST_10 SHARED ${CMAKE_SOURCE_DIR}/src/api/AbiExports.cpp
               ${CMAKE_SOURCE_DIR}/src/api/LibraryMain.cpp
@@ -235,7 +243,7 @@ if(ZQRP_BUILD_TESTS)
   add_executable(zqrp_abi_tests ${ZQRP_WINDOWS_ABI_TESTS})
   add_dependencies(zqrp_abi_tests ZQRP_GENERIC_10 ZQRP_TEST_10 StandInRT StandInRTNoX StandInProcessor
                    StandInProcessorMinimal StandInTransport StandInOposControl
-                   zqrp_mail_worker)
+                   StandInOposAutomation zqrp_mail_worker)
   target_include_directories(zqrp_abi_tests PRIVATE ${ZQRP_WINDOWS_PREFIX}/include
                              ${CMAKE_SOURCE_DIR}/include ${CMAKE_SOURCE_DIR}/tests
                              ${CMAKE_SOURCE_DIR}/tests/support)
@@ -311,6 +319,12 @@ if(ZQRP_BUILD_TESTS)
              --gtest_filter=FiscalReceipts.*)
     set_tests_properties(windows.AbiAccentedHome PROPERTIES FIXTURES_REQUIRED WinePrefix
       ENVIRONMENT "${ZQRP_WINE_ENVIRONMENT};LC_ALL=C.UTF-8;ZQRP_HOME=${CMAKE_BINARY_DIR}/casa-è")
+    # The test programs register COM classes in the prefix (the stand-in OPOS control, once as
+    # OPOS.FiscalPrinter, which an OPOS device without a ProgID then reaches): those that
+    # register them or open OPOS devices run one at a time.
+    set_tests_properties(windows.UnitTests windows.AbiTests windows.AbiGreekCodePage
+                         windows.BadInput windows.AbiAccentedHome PROPERTIES
+                         RESOURCE_LOCK WineComClasses)
   else()
     message(STATUS "No 32-bit Wine: the tests are built, not run")
   endif()

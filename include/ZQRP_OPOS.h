@@ -3,8 +3,9 @@
  * Linux has no OPOS service objects, so the driver talks to the fiscal printer through a control
  * library of the vendor's (or a bridge to a JavaPOS or network service): the device parameter
  * OPOSControl names it (a path, or a name looked up as the system loader does; a name ending in
- * ".dll" is tried with ".so"). Without that parameter the driver uses a built-in control that
- * answers every method with ZQRP_OPOS_E_NOSERVICE.
+ * ".dll" is tried with ".so"). Without that parameter the driver uses, on Windows, the OPOS
+ * control registered under the connection's ProgID (COM automation), and otherwise a built-in
+ * control that answers every method with ZQRP_OPOS_E_NOSERVICE.
  *
  * A control library exports every function declared below under its name. The driver loads the
  * library when the device is created, makes one control with ZQRP_OPOS_Create, passes the

@@ -30,6 +30,7 @@ std::unique_ptr<pugi::xml_document> kDeviceHandler::Deserialize(std::string_view
     switch (c.fConnectionType) {
       case zqConnectionType::OPOS:
         c.fDeviceName = krptUtil::GetNodeValueAsString(connection, "DeviceName");
+        c.fProgId = krptUtil::GetNodeValueAsString(connection, "ProgID");
         break;
       case zqConnectionType::TCP:
       case zqConnectionType::HTTP:
@@ -143,6 +144,7 @@ std::string kDeviceHandler::Serialize() const {
   krptUtil::AddNode(connection, "Parity", EncodeParity(c.fParity));
   krptUtil::AddNode(connection, "StopBits", std::to_string(c.fStopBits));
   krptUtil::AddNode(connection, "DeviceName", c.fDeviceName);
+  if (!c.fProgId.empty()) krptUtil::AddNode(connection, "ProgID", c.fProgId);
   krptUtil::AddNode(connection, "LibraryName", c.fLibraryName);
   krptUtil::AddNode(connection, "PrinterName", c.fPrinterName);
   pugi::xml_node parameters = root.append_child("Parameters");

@@ -38,6 +38,9 @@ class kConnection {
   std::string fDeviceName;
   // OPOS: the control library (parameter "OPOSControl"); empty for the built-in control.
   std::string fOposControl;
+  // OPOS on Windows: the ProgID of the control's automation object (element "ProgID"); empty for
+  // "OPOS.FiscalPrinter". Other systems have no such objects and leave it unused.
+  std::string fProgId;
   std::string fLibraryName;
   std::string fPrinterName;
   zqConnectionType fConnectionType = zqConnectionType::OPOS;

@@ -10,6 +10,7 @@ namespace zqrp {
 
 namespace {
 
+constexpr std::int32_t kOposFailure = 111;
 constexpr std::int32_t kOposExtended = 114;
 constexpr std::int32_t kReceiptStation = 2;
 
@@ -103,9 +104,11 @@ bool ParseOposDate(std::string_view aText, DateTime& aValue) {
 
 kIOHandler_OPOS::kIOHandler_OPOS(const kConnection& aConnection, const std::string& aDirectory,
                                  const std::string& aFileName)
-    : kIOHandler(&aConnection, aDirectory, aFileName),
-      fOPOS(CreateOposControl(aConnection.fOposControl, aConnection.fDeviceName)),
-      fDeviceName(aConnection.fDeviceName) {}
+    : kIOHandler(&aConnection, aDirectory, aFileName), fDeviceName(aConnection.fDeviceName) {
+  std::string note;
+  fOPOS = CreateOposControl(aConnection, note);
+  if (!note.empty()) Debug(let_info, note);
+}
 
 kIOHandler_OPOS::~kIOHandler_OPOS() {
   if (fConnected) Disconnect();
@@ -134,6 +137,22 @@ bool kIOHandler_OPOS::CheckResult(std::int32_t aResultCode) {
   return false;
 }
 
+void kIOHandler_OPOS::RecordFailure(const char* aOperation, const std::exception& aError) {
+  Debug(let_error, "[" + std::string(aOperation) + "]:" + aError.what());
+  SetCustomError(kOposFailure, "[" + std::to_string(kOposFailure) + "] " +
+                                   ResultCodeName(kOposFailure) + " - " + aError.what());
+}
+
+bool kIOHandler_OPOS::Guarded(const char* aOperation, const std::function<void()>& aCall) {
+  try {
+    aCall();
+  } catch (const std::exception& error) {
+    RecordFailure(aOperation, error);
+    return false;
+  }
+  return true;
+}
+
 void kIOHandler_OPOS::LogCall(const char* aOperation, const std::string& aCall) {
   Debug(let_info, "[" + std::string(aOperation) + "]->" + aCall);
 }
@@ -155,7 +174,7 @@ bool kIOHandler_OPOS::Connect() {
       }
     }
   } catch (const std::exception& error) {
-    Debug(let_error, std::string("[Connect]:") + error.what());
+    RecordFailure("Connect", error);
     return false;
   }
   fConnected = true;
@@ -175,7 +194,7 @@ bool kIOHandler_OPOS::Disconnect() {
       }
     }
   } catch (const std::exception& error) {
-    Debug(let_error, std::string("[Disconnect]:") + error.what());
+    RecordFailure("Disconnect", error);
     return false;
   }
   fConnected = false;
@@ -384,8 +403,11 @@ bool kIOHandler_OPOS::DirectIO(std::int32_t aCommand, std::int32_t& aData, std::
 }
 
 bool kIOHandler_OPOS::SetAdditionalTrailerLine(const std::string& aDescription, bool aClear) {
-  const std::string value =
-      aClear ? aDescription : fOPOS->GetAdditionalTrailer() + aDescription + "\r\n";
+  std::string value = aDescription;
+  if (!aClear && !Guarded("SetAdditionalTrailerLine",
+                          [&] { value = fOPOS->GetAdditionalTrailer() + aDescription + "\r\n"; })) {
+    return false;
+  }
   LogCall("SetAdditionalTrailerLine", "AdditionalTrailer:=" + Quoted(value));
   return CheckResult(fOPOS->SetAdditionalTrailer(value));
 }
@@ -406,39 +428,42 @@ bool kIOHandler_OPOS::LogBoolean(const char* aOperation, const char* aProperty, 
 }
 
 bool kIOHandler_OPOS::GetRecEmpty(bool& aResult) {
-  aResult = fOPOS->GetRecEmpty();
-  return LogBoolean("GetRecEmpty", "RecEmpty", aResult);
+  return Guarded("GetRecEmpty", [&] { aResult = fOPOS->GetRecEmpty(); }) &&
+         LogBoolean("GetRecEmpty", "RecEmpty", aResult);
 }
 
 bool kIOHandler_OPOS::GetRecNearEnd(bool& aResult) {
-  aResult = fOPOS->GetRecNearEnd();
-  return LogBoolean("GetRecNearEnd", "RecNearEnd", aResult);
+  return Guarded("GetRecNearEnd", [&] { aResult = fOPOS->GetRecNearEnd(); }) &&
+         LogBoolean("GetRecNearEnd", "RecNearEnd", aResult);
 }
 
 bool kIOHandler_OPOS::GetTrainingModeActive(bool& aResult) {
-  aResult = fOPOS->GetTrainingModeActive();
-  return LogBoolean("GetTrainingModeActive", "TrainingModeActive", aResult);
+  return Guarded("GetTrainingModeActive", [&] { aResult = fOPOS->GetTrainingModeActive(); }) &&
+         LogBoolean("GetTrainingModeActive", "TrainingModeActive", aResult);
 }
 
 bool kIOHandler_OPOS::GetCoverOpen(bool& aResult) {
-  aResult = fOPOS->GetCoverOpen();
-  return LogBoolean("GetCoverOpen", "CoverOpen", aResult);
+  return Guarded("GetCoverOpen", [&] { aResult = fOPOS->GetCoverOpen(); }) &&
+         LogBoolean("GetCoverOpen", "CoverOpen", aResult);
 }
 
 bool kIOHandler_OPOS::GetDayOpened(bool& aResult) {
-  aResult = fOPOS->GetDayOpened();
-  return LogBoolean("GetDayOpened", "DayOpened", aResult);
+  return Guarded("GetDayOpened", [&] { aResult = fOPOS->GetDayOpened(); }) &&
+         LogBoolean("GetDayOpened", "DayOpened", aResult);
 }
 
 bool kIOHandler_OPOS::PrinterState(std::int32_t& aPrinterState) {
-  aPrinterState = fOPOS->GetPrinterState();
+  if (!Guarded("PrinterState", [&] { aPrinterState = fOPOS->GetPrinterState(); })) return false;
   LogCall("PrinterState", "PrinterState=" + std::to_string(aPrinterState));
   return true;
 }
 
 bool kIOHandler_OPOS::RemainingFiscalMemory() {
-  LogCall("RemainingFiscalMemory",
-          "RemainingFiscalMemory=" + std::to_string(fOPOS->GetRemainingFiscalMemory()));
+  std::int32_t remaining = 0;
+  if (!Guarded("RemainingFiscalMemory", [&] { remaining = fOPOS->GetRemainingFiscalMemory(); })) {
+    return false;
+  }
+  LogCall("RemainingFiscalMemory", "RemainingFiscalMemory=" + std::to_string(remaining));
   return true;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,8 +20,8 @@ namespace zqrp {
 // carries no text: writing and reading fail.
 class kIOHandler_OPOS : public kIOHandler {
  public:
-  // The control is the library of aConnection.fOposControl, or the built-in one when none is
-  // named (raises as CreateOposControl).
+  // The control is the one CreateOposControl chooses for aConnection (and raises as it does);
+  // its note about a ProgID goes to the log.
   kIOHandler_OPOS(const kConnection& aConnection, const std::string& aDirectory,
                   const std::string& aFileName);
   ~kIOHandler_OPOS() override;
@@ -86,6 +88,8 @@ class kIOHandler_OPOS : public kIOHandler {
   bool SetAdditionalTrailerLine(const std::string& aDescription, bool aClear);
   bool SetPreLine(const std::string& aDescription);
   bool SetFiscalReceiptType(std::int32_t aReceiptType);
+  // The property reads log the value; false when the control cannot give it (the reason in the
+  // error state, as RecordFailure keeps it).
   bool GetRecEmpty(bool& aResult);
   bool GetRecNearEnd(bool& aResult);
   bool GetTrainingModeActive(bool& aResult);
@@ -98,6 +102,11 @@ class kIOHandler_OPOS : public kIOHandler {
   static std::string FormatOposDate(DateTime aValue);
 
  private:
+  // A control call that raised: logged as "[aOperation]:reason", and kept in the error state as
+  // "[111] OPOS_E_FAILURE - reason" with code 111.
+  void RecordFailure(const char* aOperation, const std::exception& aError);
+  // Runs aCall; false when it raised, recorded as RecordFailure does.
+  bool Guarded(const char* aOperation, const std::function<void()>& aCall);
   // Logs "[aOperation]->aCall".
   void LogCall(const char* aOperation, const std::string& aCall);
   bool LogBoolean(const char* aOperation, const char* aProperty, bool aValue);

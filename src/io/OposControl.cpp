@@ -1,6 +1,8 @@
 #include "io/OposControl.h"
 
+#include "io/OposControlAutomation.h"
 #include "io/OposControlLibrary.h"
+#include "platform/Automation.h"
 
 namespace zqrp {
 
@@ -8,8 +10,9 @@ namespace {
 
 constexpr std::int32_t kNoService = 104;
 
-// The control used when the device names no control library: there is no service object to
-// reach, so every method and property setter fails with OPOS_E_NOSERVICE.
+// The control used when the device names no control library and no control is registered under
+// its ProgID: there is no service object to reach, so every method and property setter fails
+// with OPOS_E_NOSERVICE.
 class kOposControlNone final : public kOposControl {
  public:
   explicit kOposControlNone(const std::string& aDeviceName)
@@ -79,10 +82,22 @@ class kOposControlNone final : public kOposControl {
 
 }  // namespace
 
-std::unique_ptr<kOposControl> CreateOposControl(const std::string& aLibraryName,
-                                                const std::string& aDeviceName) {
-  if (aLibraryName.empty()) return std::make_unique<kOposControlNone>(aDeviceName);
-  return std::make_unique<kOposControlLibrary>(aLibraryName);
+std::unique_ptr<kOposControl> CreateOposControl(const kConnection& aConnection,
+                                                std::string& aNote) {
+  if (!aConnection.fOposControl.empty()) {
+    return std::make_unique<kOposControlLibrary>(aConnection.fOposControl);
+  }
+  if (platform::AutomationSupported()) {
+    const std::string progId =
+        aConnection.fProgId.empty() ? std::string(kDefaultOposProgId) : aConnection.fProgId;
+    std::string notRegistered;
+    if (auto object = platform::CreateAutomationObject(progId, notRegistered)) {
+      aNote = "ProgID=" + progId;
+      return std::make_unique<kOposControlAutomation>(std::move(object), progId);
+    }
+    aNote = "No OPOS control is registered as " + progId + ": " + notRegistered;
+  }
+  return std::make_unique<kOposControlNone>(aConnection.fDeviceName);
 }
 
 }  // namespace zqrp

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/Currency.h"
+#include "io/Connection.h"
 
 namespace zqrp {
 
@@ -78,11 +79,17 @@ class kOposControl {
   virtual std::int32_t GetRemainingFiscalMemory() = 0;
 };
 
-// The control of the library aLibraryName (raises as LoadConnectionLibrary when it cannot be
-// loaded, "Unable to get address for procedure NAME" when an entry point is missing), or, when
-// aLibraryName is empty, the built-in control: it reaches no service object and answers every
-// method with OPOS_E_NOSERVICE and "No OPOS control is installed for device [aDeviceName]".
-std::unique_ptr<kOposControl> CreateOposControl(const std::string& aLibraryName,
-                                                const std::string& aDeviceName);
+// The ProgID of the OPOS fiscal-printer control when the connection names none.
+inline constexpr const char* kDefaultOposProgId = "OPOS.FiscalPrinter";
+
+// The control of the device: the library aConnection.fOposControl names (raises as
+// LoadConnectionLibrary when it cannot be loaded, "Unable to get address for procedure NAME" when
+// an entry point is missing); else, where the system has automation objects (Windows), the
+// control registered under the ProgID aConnection.fProgId (kDefaultOposProgId when empty), which
+// raises when it is registered but cannot be created; else the built-in control: it reaches no
+// service object and answers every method with OPOS_E_NOSERVICE and "No OPOS control is
+// installed for device [DeviceName]". aNote receives a line for the log about a ProgID looked
+// up: the one used, or why none was.
+std::unique_ptr<kOposControl> CreateOposControl(const kConnection& aConnection, std::string& aNote);
 
 }  // namespace zqrp

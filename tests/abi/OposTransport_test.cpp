@@ -1,6 +1,7 @@
 // Devices whose fiscal printer is reached through an OPOS control (connection type OPOS),
-// through the built library: a stand-in control library built by the tests records its calls
-// and answers scripted results.
+// through the built library: a stand-in control built by the tests records its calls and
+// answers scripted results, as a control library and, on Windows, as an automation object (a
+// COM server registered for the test). Both forms meet the same expectations.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,16 +9,21 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "Library.h"
+#ifdef _WIN32
+#include "ComClassRegistry.h"
+#include "StandInAutomation.h"
+#endif
 
 namespace zqrp_abi {
 namespace {
 
 namespace fs = std::filesystem;
 
-class OposDevice : public ::testing::Test {
+class OposRequests : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::remove(fTrace);
@@ -28,15 +34,21 @@ class OposDevice : public ::testing::Test {
     unsetenv("ZQRP_STANDIN_OPOS_SCRIPT");
     fs::remove(fTrace);
   }
-  // OPEN on device FP1 with the control library aControl (none when empty) and the script.
-  Result Open(const std::string& aControl, const std::string& aScript = "") {
+  // OPEN on device FP1 with aConnection added to its connection, aParameters to its
+  // parameters, and the script.
+  Result OpenWith(const std::string& aConnection, const std::string& aParameters,
+                  const std::string& aScript) {
     setenv("ZQRP_STANDIN_OPOS_SCRIPT", aScript.c_str(), 1);
     return Call("OPEN",
                 "<r><Driver>ZQRP_GENERIC_10</Driver><LogId>Opos</LogId><Connection><Type>OPOS"
-                "</Type><DeviceName>FP1</DeviceName><ConnectTimeout>3000</ConnectTimeout>"
-                "</Connection><Parameters><Protocol>escpos</Protocol>" +
-                    (aControl.empty() ? "" : "<OPOSControl>" + aControl + "</OPOSControl>") +
-                    "</Parameters></r>");
+                "</Type><DeviceName>FP1</DeviceName><ConnectTimeout>3000</ConnectTimeout>" +
+                    aConnection + "</Connection><Parameters><Protocol>escpos</Protocol>" +
+                    aParameters + "</Parameters></r>");
+  }
+  // OPEN with the control library aControl (none when empty).
+  Result OpenLibrary(const std::string& aControl, const std::string& aScript = "") {
+    return OpenWith("", aControl.empty() ? "" : "<OPOSControl>" + aControl + "</OPOSControl>",
+                    aScript);
   }
   std::string Trace() const { return ReadFileBytes(fTrace); }
 
@@ -45,8 +57,54 @@ class OposDevice : public ::testing::Test {
       fs::temp_directory_path() / ("opos_trace_" + std::to_string(::getpid()) + ".txt");
 };
 
-TEST_F(OposDevice, OpenClaimsAndEnablesAndCloseUndoesIt) {
-  const Result opened = Open(fControl);
+enum class ControlForm { kLibrary, kAutomation };
+
+// The stand-in control in each of its forms: the control library named by the parameter
+// OPOSControl, and on Windows the automation object named by the connection's ProgID.
+class OposDevice : public OposRequests, public ::testing::WithParamInterface<ControlForm> {
+ protected:
+  void SetUp() override {
+    OposRequests::SetUp();
+#ifdef _WIN32
+    if (GetParam() == ControlForm::kAutomation) {
+      fRegistration.emplace();
+      ASSERT_EQ(fRegistration->Result(), S_OK);
+    }
+#endif
+  }
+  void TearDown() override {
+    OposRequests::TearDown();
+#ifdef _WIN32
+    fRegistration.reset();
+#endif
+  }
+  // OPEN with the stand-in control (none when !aWithControl) and the script.
+  Result Open(bool aWithControl, const std::string& aScript = "") {
+    if (!aWithControl) return OpenWith("", "", aScript);
+    if (GetParam() == ControlForm::kLibrary) return OpenLibrary(fControl, aScript);
+    return OpenWith("<ProgID>ZQRP.StandInOpos</ProgID>", "", aScript);
+  }
+
+#ifdef _WIN32
+  std::optional<standin::AutomationRegistration> fRegistration;
+#endif
+};
+
+constexpr ControlForm kControlForms[] = {
+    ControlForm::kLibrary,
+#ifdef _WIN32
+    ControlForm::kAutomation,
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(, OposDevice, ::testing::ValuesIn(kControlForms),
+                         [](const ::testing::TestParamInfo<ControlForm>& aInfo) {
+                           return aInfo.param == ControlForm::kLibrary ? "ControlLibrary"
+                                                                       : "AutomationControl";
+                         });
+
+TEST_P(OposDevice, OpenClaimsAndEnablesAndCloseUndoesIt) {
+  const Result opened = Open(true);
   ASSERT_EQ(opened.status, 0) << opened.error;
   EXPECT_EQ(Trace(),
             "Create\nOpen('FP1')\nClaimDevice(3000)\nSetDeviceEnabled(1)\nGetDeviceEnabled\n");
@@ -67,9 +125,10 @@ TEST_F(OposDevice, OpenClaimsAndEnablesAndCloseUndoesIt) {
   }
 }
 
-TEST_F(OposDevice, FailuresOfOpen) {
+TEST_P(OposDevice, FailuresOfOpen) {
   struct Case {
-    std::string control, script, trace, error;
+    bool control;
+    std::string script, trace, error;
   };
   // A device whose OPEN failed is freed with the call: its transport disables, releases and
   // closes the control, which is then destroyed.
@@ -77,12 +136,12 @@ TEST_F(OposDevice, FailuresOfOpen) {
       "SetDeviceEnabled(0)\nGetDeviceEnabled\nReleaseDevice\nClose\nDestroy\n";
   const Case cases[] = {
       // Claimed elsewhere: open but not enabled.
-      {fControl, "ClaimDevice=112;ErrorString=Device claimed by another application",
+      {true, "ClaimDevice=112;ErrorString=Device claimed by another application",
        "Create\nOpen('FP1')\nClaimDevice(3000)\n" + freed,
        "[112] OPOS_E_TIMEOUT - Device claimed by another application"},
-      {fControl, "Open=114;Extended=203;ErrorString=Paper out", "Create\nOpen('FP1')\n" + freed,
+      {true, "Open=114;Extended=203;ErrorString=Paper out", "Create\nOpen('FP1')\n" + freed,
        "[114] OPOS_E_EXTENDED [203] OPOS_EFPTR_REC_EMPTY - Paper out"},
-      {"", "", "", "[104] OPOS_E_NOSERVICE - No OPOS control is installed for device [FP1]"},
+      {false, "", "", "[104] OPOS_E_NOSERVICE - No OPOS control is installed for device [FP1]"},
   };
   for (const Case& c : cases) {
     fs::remove(fTrace);
@@ -93,7 +152,7 @@ TEST_F(OposDevice, FailuresOfOpen) {
   }
 }
 
-TEST_F(OposDevice, ControlLibrariesThatCannotBeUsed) {
+TEST_F(OposRequests, ControlLibrariesThatCannotBeUsed) {
   const std::string missing = PathUtf8(fs::temp_directory_path() /
                                        ("opos_none_" + std::to_string(::getpid()) + kPluginSuffix));
   const std::string transport = std::string(ZQRP_PLUGIN_DIR) + "/StandInTransport" + kPluginSuffix;
@@ -110,11 +169,101 @@ TEST_F(OposDevice, ControlLibrariesThatCannotBeUsed) {
       {transport, "Unable to get address for procedure ZQRP_OPOS_Create"},
   };
   for (const Case& c : cases) {
-    const Result opened = Open(c.control);
+    const Result opened = OpenLibrary(c.control);
     EXPECT_EQ(opened.status, -1) << c.control;
     EXPECT_EQ(opened.error, c.error);
   }
 }
+
+#ifdef _WIN32
+// The log of the device an OPEN made.
+std::string LogOf(const Result& aOpened) {
+  return ReadFileBytes(Utf8Path(Between(aOpened.output, "<LogFileName>", "</LogFileName>")));
+}
+
+TEST_F(OposRequests, WithoutAProgIdTheControlOfOposFiscalPrinterIsUsed) {
+  const standin::AutomationRegistration registration("OPOS.FiscalPrinter");
+  ASSERT_EQ(registration.Result(), S_OK);
+  const Result opened = OpenWith("", "", "");
+  ASSERT_EQ(opened.status, 0) << opened.error;
+  const std::string handle = Between(opened.output, "<Handle>", "</Handle>");
+  EXPECT_EQ(Call("CLOSE", "<r><Handle>" + handle + "</Handle></r>").status, 0);
+  EXPECT_EQ(Trace(),
+            "Create\nOpen('FP1')\nClaimDevice(3000)\nSetDeviceEnabled(1)\nGetDeviceEnabled\n"
+            "SetDeviceEnabled(0)\nGetDeviceEnabled\nReleaseDevice\nClose\nDestroy\n");
+  const std::string log = LogOf(opened);
+  EXPECT_NE(log.find(" - ProgID=OPOS.FiscalPrinter\r\n"), std::string::npos) << log;
+}
+
+TEST_F(OposRequests, AProgIdWithoutAControlGivesTheBuiltInControl) {
+  const Result opened = OpenWith("<ProgID>ZQRP.NotRegistered</ProgID>", "", "");
+  EXPECT_EQ(opened.status, -1);
+  EXPECT_EQ(opened.error, "[104] OPOS_E_NOSERVICE - No OPOS control is installed for device [FP1]");
+  EXPECT_EQ(Trace(), "");
+  const std::string log = LogOf(opened);
+  EXPECT_NE(log.find(" - No OPOS control is registered as ZQRP.NotRegistered: Invalid class "
+                     "string [0x800401F3]\r\n"),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(OposRequests, RegisteredControlsThatCannotBeCreated) {
+  // A control whose class refuses to make the object.
+  {
+    const standin::AutomationRegistration registration;
+    ASSERT_EQ(registration.Result(), S_OK);
+    const Result opened =
+        OpenWith("<ProgID>ZQRP.StandInOpos</ProgID>", "", "CreateInstance=0x80070005");
+    EXPECT_EQ(opened.status, -1);
+    EXPECT_EQ(opened.error,
+              "Unable to create the automation object ZQRP.StandInOpos: Permission denied "
+              "[0x80070005]");
+  }
+  // A control whose server was removed after it was registered.
+  const std::wstring classId = L"{6F1D2A43-8B0E-4C57-9A31-2D5E7B90C4E2}";
+  const fs::path server =
+      fs::temp_directory_path() / ("opos_removed_" + std::to_string(::getpid()) + ".dll");
+  ASSERT_EQ(standin::RegisterComClass(L"ZQRP.StandInOposRemoved", classId, server.wstring(),
+                                      L"Removed control"),
+            S_OK);
+  const Result opened = OpenWith("<ProgID>ZQRP.StandInOposRemoved</ProgID>", "", "");
+  standin::UnregisterComClass(L"ZQRP.StandInOposRemoved", classId);
+  EXPECT_EQ(opened.status, -1);
+  // Windows tells that the server's file is missing; Wine that the class is not registered.
+  EXPECT_EQ(opened.error, "Unable to create the automation object ZQRP.StandInOposRemoved: " +
+                              std::string(UnderWine() ? "Class not registered [0x80040154]"
+                                                      : "No such file or directory [0x8007007E]"));
+  EXPECT_EQ(Trace(), "");
+}
+
+TEST_F(OposRequests, AutomationCallsThatFailGiveAClearError) {
+  const standin::AutomationRegistration registration;
+  ASSERT_EQ(registration.Result(), S_OK);
+  struct Case {
+    std::string script, trace, error;
+  };
+  const std::string control = "[111] OPOS_E_FAILURE - OPOS control ZQRP.StandInOpos: ";
+  const Case cases[] = {
+      // The control raises an exception: the device is freed as after any failed OPEN.
+      {"Raise=ClaimDevice;RaiseText=The printer does not answer",
+       "Create\nOpen('FP1')\nSetDeviceEnabled(0)\nGetDeviceEnabled\nReleaseDevice\nClose\n"
+       "Destroy\n",
+       control + "ClaimDevice failed: Exception occurred: The printer does not answer "
+                 "[0x80020009]"},
+      // The control lacks a property: whether the device is enabled cannot be told, so it is not
+      // released or closed before it is freed.
+      {"Unknown=DeviceEnabled", "Create\nOpen('FP1')\nClaimDevice(3000)\nDestroy\n",
+       control + "Reading DeviceEnabled failed: Unknown name [0x80020006]"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(fTrace);
+    const Result opened = OpenWith("<ProgID>ZQRP.StandInOpos</ProgID>", "", c.script);
+    EXPECT_EQ(opened.status, -1) << c.script;
+    EXPECT_EQ(opened.error, c.error);
+    EXPECT_EQ(Trace(), c.trace);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace zqrp_abi

@@ -82,6 +82,30 @@ TEST(kDeviceHandler, ConnectionTypesAndTheirElements) {
                    0);
   EXPECT_EQ(opos.fConnection.fDeviceName, "FP1");
   EXPECT_EQ(opos.fConnection.fOposControl, "");
+  EXPECT_EQ(opos.fConnection.fProgId, "");
+
+  kReceiptPrinterHandler progId;
+  progId.Deserialize(
+      "<r><Connection><Type>OPOS</Type><DeviceName>FP1</DeviceName><ProgID>Vendor.FiscalPrinter"
+      "</ProgID></Connection></r>",
+      0);
+  EXPECT_EQ(progId.fConnection.fProgId, "Vendor.FiscalPrinter");
+  // Written back only when named, and read again alike.
+  const auto written = ParseXmlDocument(progId.Serialize());
+  EXPECT_STREQ(written->document_element().child("Connection").child_value("ProgID"),
+               "Vendor.FiscalPrinter");
+  const auto unnamed = ParseXmlDocument(opos.Serialize());
+  EXPECT_EQ(unnamed->document_element().child("Connection").child("ProgID"), pugi::xml_node());
+  kReceiptPrinterHandler again;
+  again.Deserialize(progId.Serialize(), 0);
+  EXPECT_EQ(again.fConnection.fProgId, "Vendor.FiscalPrinter");
+  // Another connection type has no ProgID.
+  kReceiptPrinterHandler tcp;
+  tcp.Deserialize(
+      "<r><Connection><Type>TCP</Type><ProgID>Vendor.FiscalPrinter</ProgID>"
+      "</Connection></r>",
+      0);
+  EXPECT_EQ(tcp.fConnection.fProgId, "");
 
   kReceiptPrinterHandler control;
   control.Deserialize(

@@ -5,25 +5,39 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <thread>
 
+#include "PortableEnvironment.h"
 #include "TestSupport.h"
+#ifdef _WIN32
+#include "StandInAutomation.h"
+#endif
 
 namespace zqrp {
 namespace {
 
+#ifdef _WIN32
+const std::string kStandIn = std::string(ZQRP_PLUGIN_DIR) + "/StandInOposControl.dll";
+#else
 const std::string kStandIn = std::string(ZQRP_PLUGIN_DIR) + "/StandInOposControl.so";
+#endif
 
 // A transport on the stand-in control with the given script; the control's calls go to
 // Trace() and the transport's log to Log().
 class OposTransport : public ::testing::Test {
  protected:
-  void Open(const std::string& aScript, const std::string& aLibrary = kStandIn) {
+  // The control is the library aLibrary, else the one of aProgId (on Windows; the default one
+  // when empty).
+  void Open(const std::string& aScript, const std::string& aLibrary = kStandIn,
+            const std::string& aProgId = "") {
     std::filesystem::create_directories(fFolder.Path());
-    setenv("ZQRP_STANDIN_OPOS_TRACE", TracePath().c_str(), 1);
+    setenv("ZQRP_STANDIN_OPOS_TRACE", PathText(TracePath()).c_str(), 1);
     setenv("ZQRP_STANDIN_OPOS_SCRIPT", aScript.c_str(), 1);
     kConnection connection;
     connection.fDeviceName = "FP1";
     connection.fOposControl = aLibrary;
+    connection.fProgId = aProgId;
     connection.SetConnectTimeout(2500);
     fHandler = std::make_unique<kIOHandler_OPOS>(connection, fFolder.Path().string(), "opos");
     fLogFile = fHandler->GetLogFileName();
@@ -46,10 +60,62 @@ class OposTransport : public ::testing::Test {
     return Log().find(aEntry + "\r\n") != std::string::npos;
   }
 
+  static std::string PathText(const std::filesystem::path& aPath) {
+    const std::u8string text = aPath.u8string();
+    return std::string(text.begin(), text.end());
+  }
+
   test::TemporaryFolder fFolder{"opos_"};
   std::unique_ptr<kIOHandler_OPOS> fHandler;
   std::string fLogFile;
 };
+
+// The stand-in control in each of its forms: the control library, and on Windows the automation
+// object (registered for the test under its own ProgID). Both record and answer alike, so the
+// expectations are the same.
+enum class ControlForm { kLibrary, kAutomation };
+
+class OposControls : public OposTransport, public ::testing::WithParamInterface<ControlForm> {
+ protected:
+  void SetUp() override {
+#ifdef _WIN32
+    if (GetParam() == ControlForm::kAutomation) {
+      fRegistration.emplace();
+      ASSERT_EQ(fRegistration->Result(), S_OK);
+    }
+#endif
+  }
+  void TearDown() override {
+    OposTransport::TearDown();
+#ifdef _WIN32
+    fRegistration.reset();
+#endif
+  }
+  void Open(const std::string& aScript) {
+    if (GetParam() == ControlForm::kLibrary) {
+      OposTransport::Open(aScript);
+    } else {
+      OposTransport::Open(aScript, "", "ZQRP.StandInOpos");
+    }
+  }
+
+#ifdef _WIN32
+  std::optional<standin::AutomationRegistration> fRegistration;
+#endif
+};
+
+constexpr ControlForm kControlForms[] = {
+    ControlForm::kLibrary,
+#ifdef _WIN32
+    ControlForm::kAutomation,
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(, OposControls, ::testing::ValuesIn(kControlForms),
+                         [](const ::testing::TestParamInfo<ControlForm>& aInfo) {
+                           return aInfo.param == ControlForm::kLibrary ? "ControlLibrary"
+                                                                       : "AutomationControl";
+                         });
 
 TEST(OposResultCodes, EveryUnifiedPosNameAndUnknownOtherwise) {
   const char* const results[] = {"OPOS_E_CLOSED",     "OPOS_E_CLAIMED",  "OPOS_E_NOTCLAIMED",
@@ -92,7 +158,7 @@ TEST(OposResultCodes, EveryUnifiedPosNameAndUnknownOtherwise) {
   }
 }
 
-TEST_F(OposTransport, CheckResultBuildsTheErrorState) {
+TEST_P(OposControls, CheckResultBuildsTheErrorState) {
   Open("Extended=203;ErrorString=Carta esaurita;PrintRecSubtotal=114");
   struct Case {
     std::int32_t code;
@@ -118,7 +184,7 @@ TEST_F(OposTransport, CheckResultBuildsTheErrorState) {
   for (const Case& c : cases) EXPECT_TRUE(Logged(" - ERROR - " + c.text)) << c.text;
 }
 
-TEST_F(OposTransport, ConnectOpensClaimsAndEnablesAndDisconnectUndoesIt) {
+TEST_P(OposControls, ConnectOpensClaimsAndEnablesAndDisconnectUndoesIt) {
   Open("");
   EXPECT_TRUE(fHandler->Connect());
   EXPECT_TRUE(fHandler->GetConnected());
@@ -148,7 +214,7 @@ TEST_F(OposTransport, ConnectOpensClaimsAndEnablesAndDisconnectUndoesIt) {
   }
 }
 
-TEST_F(OposTransport, FailedStepsOfConnect) {
+TEST_P(OposControls, FailedStepsOfConnect) {
   struct Case {
     std::string script, trace, error;
   };
@@ -174,7 +240,7 @@ TEST_F(OposTransport, FailedStepsOfConnect) {
   }
 }
 
-TEST_F(OposTransport, FiscalWrappersPassTheirArgumentsAndLogTheCall) {
+TEST_P(OposControls, FiscalWrappersPassTheirArgumentsAndLogTheCall) {
   Open("");
   ClearTrace();
   struct Case {
@@ -245,7 +311,7 @@ TEST_F(OposTransport, FiscalWrappersPassTheirArgumentsAndLogTheCall) {
   for (const Case& c : cases) EXPECT_TRUE(Logged(" - " + c.log)) << c.log;
 }
 
-TEST_F(OposTransport, WrapperFailuresGoToTheErrorState) {
+TEST_P(OposControls, WrapperFailuresGoToTheErrorState) {
   Open("PrintRecTotal=114;Extended=220;ErrorString=Totale negativo;GetData=106");
   EXPECT_FALSE(fHandler->PrintRecTotal(-10000, 0, "Contanti"));
   EXPECT_EQ(fHandler->ErrorMessage(),
@@ -257,7 +323,7 @@ TEST_F(OposTransport, WrapperFailuresGoToTheErrorState) {
   EXPECT_EQ(fHandler->ErrorMessage(), "[106] OPOS_E_ILLEGAL - Totale negativo");
 }
 
-TEST_F(OposTransport, InOutValuesOfGetDataAndDirectIO) {
+TEST_P(OposControls, InOutValuesOfGetDataAndDirectIO) {
   Open("");
   std::int32_t optArgs = 7;
   std::string data;
@@ -274,7 +340,7 @@ TEST_F(OposTransport, InOutValuesOfGetDataAndDirectIO) {
   EXPECT_TRUE(Logged(" - [DirectIO]->Output(Data:=42, Obj:='it''s-done')"));
 }
 
-TEST_F(OposTransport, AdditionalTrailerLinesAccumulate) {
+TEST_P(OposControls, AdditionalTrailerLinesAccumulate) {
   Open("");
   ClearTrace();
   EXPECT_TRUE(fHandler->SetAdditionalTrailerLine("A", true));
@@ -283,7 +349,7 @@ TEST_F(OposTransport, AdditionalTrailerLinesAccumulate) {
   EXPECT_TRUE(Logged(" - [SetAdditionalTrailerLine]->AdditionalTrailer:='A'"));
 }
 
-TEST_F(OposTransport, PrinterDate) {
+TEST_P(OposControls, PrinterDate) {
   struct Case {
     std::string script;
     bool ok;
@@ -321,7 +387,7 @@ TEST_F(OposTransport, PrinterDate) {
   }
 }
 
-TEST_F(OposTransport, PropertiesAreReadAndLogged) {
+TEST_P(OposControls, PropertiesAreReadAndLogged) {
   Open("");
   bool value = false;
   EXPECT_TRUE(fHandler->GetRecEmpty(value));
@@ -347,7 +413,7 @@ TEST_F(OposTransport, PropertiesAreReadAndLogged) {
   }
 }
 
-TEST_F(OposTransport, TextOperationsAreUnsupported) {
+TEST_P(OposControls, TextOperationsAreUnsupported) {
   Open("");
   EXPECT_EQ(test::ErrorOf([&] { fHandler->Write("x"); }), "Write Unsupported");
   EXPECT_EQ(test::ErrorOf([&] { fHandler->ReadUpTo({'\n'}); }), "ReadUpto Unsupported");
@@ -362,28 +428,187 @@ TEST_F(OposTransport, TextOperationsAreUnsupported) {
 }
 
 TEST_F(OposTransport, TheBuiltInControlReachesNoService) {
-  Open("", "");
-  EXPECT_FALSE(fHandler->Connect());
-  EXPECT_TRUE(fHandler->GetConnected());
-  const std::string error =
-      "[104] OPOS_E_NOSERVICE - No OPOS control is installed for device [FP1]";
-  EXPECT_EQ(fHandler->ErrorMessage(), error);
-  EXPECT_EQ(fHandler->ErrorCode(), 104);
-  EXPECT_FALSE(fHandler->BeginFiscalReceipt());
-  EXPECT_EQ(fHandler->ErrorMessage(), error);
-  EXPECT_FALSE(fHandler->SetAdditionalTrailerLine("A", true));
-  EXPECT_EQ(Trace(), "");
+  // No control library, and no control registered under the ProgID (Windows looks it up, the
+  // default one when none is named; other systems accept the ProgID and leave it unused).
+  struct Case {
+    std::string progId, note;
+  };
+#ifdef _WIN32
+  const Case cases[] = {
+      {"",
+       " - No OPOS control is registered as OPOS.FiscalPrinter: Invalid class string "
+       "[0x800401F3]"},
+      {"ZQRP.NotRegistered",
+       " - No OPOS control is registered as ZQRP.NotRegistered: Invalid class string "
+       "[0x800401F3]"},
+  };
+#else
+  const Case cases[] = {{"", ""}, {"ZQRP.NotRegistered", ""}};
+#endif
+  for (const Case& c : cases) {
+    fHandler.reset();
+    std::filesystem::remove_all(fFolder.Path());
+    Open("", "", c.progId);
+    EXPECT_FALSE(fHandler->Connect());
+    EXPECT_TRUE(fHandler->GetConnected());
+    const std::string error =
+        "[104] OPOS_E_NOSERVICE - No OPOS control is installed for device [FP1]";
+    EXPECT_EQ(fHandler->ErrorMessage(), error);
+    EXPECT_EQ(fHandler->ErrorCode(), 104);
+    EXPECT_FALSE(fHandler->BeginFiscalReceipt());
+    EXPECT_EQ(fHandler->ErrorMessage(), error);
+    EXPECT_FALSE(fHandler->SetAdditionalTrailerLine("A", true));
+    EXPECT_EQ(Trace(), "");
+    const std::string log = Log();
+    if (c.note.empty()) {
+      EXPECT_EQ(log.find("registered"), std::string::npos) << log;
+    } else {
+      EXPECT_NE(log.find(c.note + "\r\n"), std::string::npos) << log;
+    }
+  }
 }
 
 TEST_F(OposTransport, ControlLibrariesThatCannotBeUsed) {
+#ifdef _WIN32
+  const std::string missing = (fFolder.Path() / "none.dll").string();
+  const std::string notFound =
+      "Unable to Load Library " + missing + ". No such file or directory [126]";
+  const std::string transport = std::string(ZQRP_PLUGIN_DIR) + "/StandInTransport.dll";
+#else
   const std::string missing = (fFolder.Path() / "none.so").string();
-  EXPECT_EQ(test::ErrorOf([&] { Open("", missing); }),
-            "Unable to Load Library " + missing + ". " + missing +
-                ": cannot open shared object file: No such file or directory [126]");
+  const std::string notFound = "Unable to Load Library " + missing + ". " + missing +
+                               ": cannot open shared object file: No such file or directory [126]";
+  const std::string transport = std::string(ZQRP_PLUGIN_DIR) + "/StandInTransport.so";
+#endif
+  EXPECT_EQ(test::ErrorOf([&] { Open("", missing); }), notFound);
   // A library that is not a control lacks the entry points.
-  EXPECT_EQ(test::ErrorOf([&] { Open("", std::string(ZQRP_PLUGIN_DIR) + "/StandInTransport.so"); }),
+  EXPECT_EQ(test::ErrorOf([&] { Open("", transport); }),
             "Unable to get address for procedure ZQRP_OPOS_Create");
 }
+
+#ifdef _WIN32
+// The automation object's own failures and its thread (Windows).
+class OposAutomation : public OposTransport {
+ protected:
+  void SetUp() override { ASSERT_EQ(fRegistration.Result(), S_OK); }
+  void Open(const std::string& aScript) {
+    OposTransport::Open(aScript, "", standin::kStandInProgId);
+  }
+  standin::AutomationRegistration fRegistration;
+};
+
+TEST_F(OposAutomation, FailedAutomationCallsAnswerOposFailure) {
+  struct Case {
+    std::string script;
+    std::function<bool()> call;
+    std::string trace;
+    std::int32_t code;
+    std::string error;
+    std::string log;  // the error's line, when it is not the error itself
+  };
+  const std::string control = "OPOS control ZQRP.StandInOpos: ";
+  const std::string failure = "[111] OPOS_E_FAILURE - " + control;
+  const Case cases[] = {
+      // An exception the object raises, with its description.
+      {"Raise=PrintRecTotal;RaiseText=Paper jam",
+       [&] { return fHandler->PrintRecTotal(180000, 200000, "Contanti"); }, "", 111,
+       failure + "PrintRecTotal failed: Exception occurred: Paper jam [0x80020009]", ""},
+      // A member the object does not know.
+      {"Unknown=PrintRecTaxID", [&] { return fHandler->PrintRecTaxid("IT01234567890"); }, "", 111,
+       failure + "PrintRecTaxID failed: Unknown name [0x80020006]", ""},
+      // A property the object refuses to take, or to give.
+      {"Raise=PreLine;RaiseText=Not now", [&] { return fHandler->SetPreLine("Reparto 1"); }, "",
+       111, failure + "Setting PreLine failed: Exception occurred: Not now [0x80020009]", ""},
+      {"Unknown=ResultCode", [&] { return fHandler->SetFiscalReceiptType(4); },
+       "SetFiscalReceiptType(4)\n", 111,
+       failure + "Reading ResultCode failed: Unknown name [0x80020006]", ""},
+      {"Raise=RecEmpty;RaiseText=Sensor fault",
+       [&] {
+         bool empty = false;
+         return fHandler->GetRecEmpty(empty);
+       },
+       "", 111, failure + "Reading RecEmpty failed: Exception occurred: Sensor fault [0x80020009]",
+       "[GetRecEmpty]:" + control +
+           "Reading RecEmpty failed: Exception occurred: Sensor fault [0x80020009]"},
+      {"Unknown=RemainingFiscalMemory", [&] { return fHandler->RemainingFiscalMemory(); }, "", 111,
+       failure + "Reading RemainingFiscalMemory failed: Unknown name [0x80020006]",
+       "[RemainingFiscalMemory]:" + control +
+           "Reading RemainingFiscalMemory failed: Unknown name [0x80020006]"},
+      // The reading of the failure's details fails: its reason is the error text.
+      {"PrintRecSubtotal=114;Raise=ResultCodeExtended;RaiseText=Lost",
+       [&] { return fHandler->PrintRecSubtotal(10000); }, "PrintRecSubtotal(10000)\n", 114,
+       "[114] OPOS_E_EXTENDED - " + control +
+           "Reading ResultCodeExtended failed: Exception occurred: Lost [0x80020009]",
+       ""},
+      {"PrintRecSubtotal=106;Unknown=ErrorString",
+       [&] { return fHandler->PrintRecSubtotal(10000); }, "PrintRecSubtotal(10000)\n", 106,
+       "[106] OPOS_E_ILLEGAL - " + control +
+           "Reading ErrorString failed: Unknown name [0x80020006]",
+       ""},
+  };
+  for (const Case& c : cases) {
+    fHandler.reset();
+    std::filesystem::remove_all(fFolder.Path());
+    Open(c.script);
+    ClearTrace();
+    EXPECT_FALSE(c.call()) << c.script;
+    EXPECT_EQ(fHandler->ErrorCode(), c.code);
+    EXPECT_EQ(fHandler->ErrorMessage(), c.error);
+    EXPECT_EQ(Trace(), c.trace);
+    EXPECT_TRUE(Logged(" - ERROR - " + (c.log.empty() ? c.error : c.log))) << c.script;
+  }
+}
+
+TEST_F(OposAutomation, OutputsOfAFailedCallAreLeftAsTheyWere) {
+  Open("Raise=GetData,DirectIO;RaiseText=Busy");
+  std::int32_t optArgs = 7;
+  std::string data = "old";
+  EXPECT_FALSE(fHandler->GetData(3, optArgs, data));
+  EXPECT_EQ(optArgs, 7);
+  EXPECT_EQ(data, "");
+  std::int32_t value = 21;
+  std::string text = "it's";
+  EXPECT_FALSE(fHandler->DirectIO(9, value, text));
+  EXPECT_EQ(value, 21);
+  EXPECT_EQ(text, "it's");
+  EXPECT_EQ(fHandler->ErrorMessage(),
+            "[111] OPOS_E_FAILURE - OPOS control ZQRP.StandInOpos: "
+            "DirectIO failed: Exception occurred: Busy [0x80020009]");
+}
+
+TEST_F(OposAutomation, CallsFromAnyThreadRunOnTheControlsOwnThread) {
+  // The stand-in, like an apartment-threaded control, answers RPC_E_WRONG_THREAD to a call from
+  // a thread other than the one that made it.
+  std::thread([&] { Open(""); }).join();
+  std::thread([&] { EXPECT_TRUE(fHandler->Connect()) << fHandler->ErrorMessage(); }).join();
+  std::thread([&] {
+    EXPECT_TRUE(fHandler->PrintRecMessage("Grazie")) << fHandler->ErrorMessage();
+  }).join();
+  EXPECT_TRUE(fHandler->Disconnect()) << fHandler->ErrorMessage();
+  fHandler.reset();
+  EXPECT_EQ(Trace(),
+            "Create\nOpen('FP1')\nClaimDevice(2500)\nSetDeviceEnabled(1)\nGetDeviceEnabled\n"
+            "PrintRecMessage('Grazie')\nSetDeviceEnabled(0)\nGetDeviceEnabled\nReleaseDevice\n"
+            "Close\nDestroy\n");
+}
+
+TEST_F(OposAutomation, TheControlsWindowMessagesAreDispatchedBetweenCalls) {
+  // The stand-in posts a message to its window after BeginFiscalReceipt; it is handled before
+  // the next call runs.
+  Open("Post=BeginFiscalReceipt");
+  ClearTrace();
+  EXPECT_TRUE(fHandler->BeginFiscalReceipt());
+  EXPECT_TRUE(fHandler->EndFiscalReceipt());
+  EXPECT_EQ(Trace(), "BeginFiscalReceipt(1)\nMessage\nEndFiscalReceipt(0)\n");
+}
+
+TEST_F(OposAutomation, ARegisteredControlThatCannotBeCreated) {
+  EXPECT_EQ(test::ErrorOf([&] { Open("CreateInstance=0x80070005"); }),
+            "Unable to create the automation object ZQRP.StandInOpos: Permission denied "
+            "[0x80070005]");
+  EXPECT_EQ(Trace(), "");
+}
+#endif
 
 }  // namespace
 }  // namespace zqrp

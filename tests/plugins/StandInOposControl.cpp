@@ -1,24 +1,16 @@
-// A stand-in OPOS control library: it writes every call with its arguments, one per line, to the
-// file named by ZQRP_STANDIN_OPOS_TRACE and answers what ZQRP_STANDIN_OPOS_SCRIPT says, read when
-// the control is made: "Method=code" entries separated by ";" give a method's result code, and
-// "Extended=code", "ErrorString=text" and "Date=ddmmyyyyhhnn" the matching properties. Unscripted
-// methods succeed; the device is enabled only once it is claimed.
+// The stand-in OPOS control as a control library (include/ZQRP_OPOS.h); what it records and
+// answers is described in StandInOpos.h.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 
+#include "StandInOpos.h"
 #include "ZQRP_OPOS.h"
 
 struct zqrp_opos_control {
-  std::map<std::string, std::string> script;
-  bool claimed = false;
-  bool enabled = false;
-  std::string additionalTrailer;
+  standin::OposControl control;
+  // The text last given out: it stays valid until the next call.
   std::string output;
-  std::int32_t lastResult = 0;
 };
 
 namespace {
@@ -29,235 +21,173 @@ namespace {
 #define EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
-void Trace(const std::string& aLine) {
-  const char* file = std::getenv("ZQRP_STANDIN_OPOS_TRACE");
-  if (!file) return;
-  if (FILE* out = std::fopen(file, "ab")) {
-    std::fputs((aLine + "\n").c_str(), out);
-    std::fclose(out);
-  }
-}
-
-std::string Value(zqrp_opos_control* aControl, const std::string& aKey) {
-  const auto found = aControl->script.find(aKey);
-  return found == aControl->script.end() ? std::string() : found->second;
-}
-
-// Traces the call and answers the scripted result of aMethod.
-std::int32_t Answer(zqrp_opos_control* aControl, const std::string& aMethod,
-                    const std::string& aArguments = "") {
-  Trace(aMethod + (aArguments.empty() ? "" : "(" + aArguments + ")"));
-  const std::string value = Value(aControl, aMethod);
-  aControl->lastResult = value.empty() ? 0 : std::atoi(value.c_str());
-  return aControl->lastResult;
-}
-
-std::string Text(const char* aText) {
-  return aText ? "'" + std::string(aText) + "'" : "null";
-}
-
-std::string Number(std::int64_t aValue) {
-  return std::to_string(aValue);
+const char* Output(zqrp_opos_control* aControl, std::string aText) {
+  aControl->output = std::move(aText);
+  return aControl->output.c_str();
 }
 
 }  // namespace
 
 EXPORT zqrp_opos_control* ZQRP_OPOS_Create() {
-  auto control = std::make_unique<zqrp_opos_control>();
-  const char* script = std::getenv("ZQRP_STANDIN_OPOS_SCRIPT");
-  std::string entries = script ? script : "";
-  std::size_t start = 0;
-  while (start < entries.size()) {
-    std::size_t end = entries.find(';', start);
-    if (end == std::string::npos) end = entries.size();
-    const std::string entry = entries.substr(start, end - start);
-    const std::size_t equals = entry.find('=');
-    if (equals != std::string::npos)
-      control->script[entry.substr(0, equals)] = entry.substr(equals + 1);
-    start = end + 1;
-  }
-  Trace("Create");
-  return control.release();
+  return std::make_unique<zqrp_opos_control>().release();
 }
 
 EXPORT void ZQRP_OPOS_Destroy(zqrp_opos_control* aControl) {
-  Trace("Destroy");
   std::unique_ptr<zqrp_opos_control> owned(aControl);
 }
 
 EXPORT int32_t ZQRP_OPOS_Open(zqrp_opos_control* c, const char* aDeviceName) {
-  return Answer(c, "Open", Text(aDeviceName));
+  return c->control.Open(aDeviceName);
 }
 EXPORT int32_t ZQRP_OPOS_Close(zqrp_opos_control* c) {
-  return Answer(c, "Close");
+  return c->control.Close();
 }
 EXPORT int32_t ZQRP_OPOS_ClaimDevice(zqrp_opos_control* c, int32_t aTimeout) {
-  const std::int32_t result = Answer(c, "ClaimDevice", Number(aTimeout));
-  c->claimed = result == 0;
-  return result;
+  return c->control.ClaimDevice(aTimeout);
 }
 EXPORT int32_t ZQRP_OPOS_ReleaseDevice(zqrp_opos_control* c) {
-  const std::int32_t result = Answer(c, "ReleaseDevice");
-  if (result == 0) c->claimed = false;
-  return result;
+  return c->control.ReleaseDevice();
 }
 EXPORT int32_t ZQRP_OPOS_BeginFiscalReceipt(zqrp_opos_control* c, int32_t aPrintHeader) {
-  return Answer(c, "BeginFiscalReceipt", Number(aPrintHeader));
+  return c->control.BeginFiscalReceipt(aPrintHeader != 0);
 }
 EXPORT int32_t ZQRP_OPOS_EndFiscalReceipt(zqrp_opos_control* c, int32_t aPrintHeader) {
-  return Answer(c, "EndFiscalReceipt", Number(aPrintHeader));
+  return c->control.EndFiscalReceipt(aPrintHeader != 0);
 }
 EXPORT int32_t ZQRP_OPOS_BeginNonFiscal(zqrp_opos_control* c) {
-  return Answer(c, "BeginNonFiscal");
+  return c->control.BeginNonFiscal();
 }
 EXPORT int32_t ZQRP_OPOS_EndNonFiscal(zqrp_opos_control* c) {
-  return Answer(c, "EndNonFiscal");
+  return c->control.EndNonFiscal();
 }
 EXPORT int32_t ZQRP_OPOS_PrintNormal(zqrp_opos_control* c, int32_t aStation, const char* aData) {
-  return Answer(c, "PrintNormal", Number(aStation) + ", " + Text(aData));
+  return c->control.PrintNormal(aStation, aData);
 }
 EXPORT int32_t ZQRP_OPOS_PrintRecItem(zqrp_opos_control* c, const char* aDescription,
                                       zqrp_opos_currency aPrice, int32_t aQuantity,
                                       int32_t aVatInfo, zqrp_opos_currency aUnitPrice,
                                       const char* aUnitName) {
-  return Answer(c, "PrintRecItem",
-                Text(aDescription) + ", " + Number(aPrice) + ", " + Number(aQuantity) + ", " +
-                    Number(aVatInfo) + ", " + Number(aUnitPrice) + ", " + Text(aUnitName));
+  return c->control.PrintRecItem(aDescription, aPrice, aQuantity, aVatInfo, aUnitPrice, aUnitName);
 }
 EXPORT int32_t ZQRP_OPOS_PrintRecItemVoid(zqrp_opos_control* c, const char* aDescription,
                                           zqrp_opos_currency aPrice, int32_t aQuantity,
                                           int32_t aVatInfo, zqrp_opos_currency aUnitPrice,
                                           const char* aUnitName) {
-  return Answer(c, "PrintRecItemVoid",
-                Text(aDescription) + ", " + Number(aPrice) + ", " + Number(aQuantity) + ", " +
-                    Number(aVatInfo) + ", " + Number(aUnitPrice) + ", " + Text(aUnitName));
+  return c->control.PrintRecItemVoid(aDescription, aPrice, aQuantity, aVatInfo, aUnitPrice,
+                                     aUnitName);
 }
 EXPORT int32_t ZQRP_OPOS_PrintRecRefund(zqrp_opos_control* c, const char* aDescription,
                                         zqrp_opos_currency aAmount, int32_t aVatInfo) {
-  return Answer(c, "PrintRecRefund",
-                Text(aDescription) + ", " + Number(aAmount) + ", " + Number(aVatInfo));
+  return c->control.PrintRecRefund(aDescription, aAmount, aVatInfo);
 }
 EXPORT int32_t ZQRP_OPOS_PrintRecSubtotal(zqrp_opos_control* c, zqrp_opos_currency aAmount) {
-  return Answer(c, "PrintRecSubtotal", Number(aAmount));
+  return c->control.PrintRecSubtotal(aAmount);
 }
 EXPORT int32_t ZQRP_OPOS_PrintRecMessage(zqrp_opos_control* c, const char* aMessage) {
-  return Answer(c, "PrintRecMessage", Text(aMessage));
+  return c->control.PrintRecMessage(aMessage);
 }
 EXPORT int32_t ZQRP_OPOS_PrintRecItemAdjustment(zqrp_opos_control* c, int32_t aAdjustmentType,
                                                 const char* aDescription,
                                                 zqrp_opos_currency aAmount, int32_t aVatInfo) {
-  return Answer(c, "PrintRecItemAdjustment",
-                Number(aAdjustmentType) + ", " + Text(aDescription) + ", " + Number(aAmount) +
-                    ", " + Number(aVatInfo));
+  return c->control.PrintRecItemAdjustment(aAdjustmentType, aDescription, aAmount, aVatInfo);
 }
 EXPORT int32_t ZQRP_OPOS_PrintRecSubtotalAdjustment(zqrp_opos_control* c, int32_t aAdjustmentType,
                                                     const char* aDescription,
                                                     zqrp_opos_currency aAmount) {
-  return Answer(c, "PrintRecSubtotalAdjustment",
-                Number(aAdjustmentType) + ", " + Text(aDescription) + ", " + Number(aAmount));
+  return c->control.PrintRecSubtotalAdjustment(aAdjustmentType, aDescription, aAmount);
 }
 EXPORT int32_t ZQRP_OPOS_PrintRecTotal(zqrp_opos_control* c, zqrp_opos_currency aTotal,
                                        zqrp_opos_currency aPayment, const char* aDescription) {
-  return Answer(c, "PrintRecTotal",
-                Number(aTotal) + ", " + Number(aPayment) + ", " + Text(aDescription));
+  return c->control.PrintRecTotal(aTotal, aPayment, aDescription);
 }
 EXPORT int32_t ZQRP_OPOS_PrintRecNotPaid(zqrp_opos_control* c, const char* aDescription,
                                          zqrp_opos_currency aAmount) {
-  return Answer(c, "PrintRecNotPaid", Text(aDescription) + ", " + Number(aAmount));
+  return c->control.PrintRecNotPaid(aDescription, aAmount);
 }
 EXPORT int32_t ZQRP_OPOS_PrintRecTaxID(zqrp_opos_control* c, const char* aTaxId) {
-  return Answer(c, "PrintRecTaxID", Text(aTaxId));
+  return c->control.PrintRecTaxID(aTaxId);
 }
 EXPORT int32_t ZQRP_OPOS_ResetPrinter(zqrp_opos_control* c) {
-  return Answer(c, "ResetPrinter");
+  return c->control.ResetPrinter();
 }
 EXPORT int32_t ZQRP_OPOS_BeginTraining(zqrp_opos_control* c) {
-  return Answer(c, "BeginTraining");
+  return c->control.BeginTraining();
 }
 EXPORT int32_t ZQRP_OPOS_EndTraining(zqrp_opos_control* c) {
-  return Answer(c, "EndTraining");
+  return c->control.EndTraining();
 }
 EXPORT int32_t ZQRP_OPOS_PrintXReport(zqrp_opos_control* c) {
-  return Answer(c, "PrintXReport");
+  return c->control.PrintXReport();
 }
 EXPORT int32_t ZQRP_OPOS_PrintZReport(zqrp_opos_control* c) {
-  return Answer(c, "PrintZReport");
+  return c->control.PrintZReport();
 }
 EXPORT int32_t ZQRP_OPOS_GetData(zqrp_opos_control* c, int32_t aDataItem, int32_t* aOptArgs,
                                  const char** aData) {
-  const std::int32_t result = Answer(c, "GetData", Number(aDataItem) + ", " + Number(*aOptArgs));
-  c->output = "data" + Number(aDataItem);
-  *aOptArgs += 1;
-  *aData = c->output.c_str();
+  std::string data;
+  const std::int32_t result = c->control.GetData(aDataItem, *aOptArgs, data);
+  *aData = Output(c, std::move(data));
   return result;
 }
 EXPORT int32_t ZQRP_OPOS_GetDate(zqrp_opos_control* c, const char** aDate) {
-  const std::int32_t result = Answer(c, "GetDate");
-  c->output = Value(c, "Date");
-  *aDate = c->output.c_str();
+  std::string date;
+  const std::int32_t result = c->control.GetDate(date);
+  *aDate = Output(c, std::move(date));
   return result;
 }
 EXPORT int32_t ZQRP_OPOS_SetDate(zqrp_opos_control* c, const char* aDate) {
-  return Answer(c, "SetDate", Text(aDate));
+  return c->control.SetDate(aDate);
 }
 EXPORT int32_t ZQRP_OPOS_DirectIO(zqrp_opos_control* c, int32_t aCommand, int32_t* aData,
                                   const char** aString) {
-  const std::int32_t result =
-      Answer(c, "DirectIO", Number(aCommand) + ", " + Number(*aData) + ", " + Text(*aString));
-  c->output = std::string(*aString) + "-done";
-  *aData *= 2;
-  *aString = c->output.c_str();
+  std::string text;
+  const std::int32_t result = c->control.DirectIO(aCommand, *aData, *aString, text);
+  *aString = Output(c, std::move(text));
   return result;
 }
 
 EXPORT int32_t ZQRP_OPOS_GetDeviceEnabled(zqrp_opos_control* c) {
-  Trace("GetDeviceEnabled");
-  return c->enabled ? 1 : 0;
+  return c->control.GetDeviceEnabled() ? 1 : 0;
 }
 EXPORT int32_t ZQRP_OPOS_SetDeviceEnabled(zqrp_opos_control* c, int32_t aEnabled) {
-  const std::int32_t result = Answer(c, "SetDeviceEnabled", Number(aEnabled));
-  if (result == 0 && (c->claimed || !aEnabled)) c->enabled = aEnabled != 0;
-  return result;
+  return c->control.SetDeviceEnabled(aEnabled != 0);
 }
 EXPORT int32_t ZQRP_OPOS_GetResultCodeExtended(zqrp_opos_control* c) {
-  return std::atoi(Value(c, "Extended").c_str());
+  return c->control.ResultCodeExtended();
 }
 EXPORT const char* ZQRP_OPOS_GetErrorString(zqrp_opos_control* c) {
-  c->output = c->lastResult == 0 ? "" : Value(c, "ErrorString");
-  return c->output.c_str();
+  return Output(c, c->control.ErrorString());
 }
 EXPORT const char* ZQRP_OPOS_GetAdditionalTrailer(zqrp_opos_control* c) {
-  return c->additionalTrailer.c_str();
+  return c->control.AdditionalTrailer().c_str();
 }
 EXPORT int32_t ZQRP_OPOS_SetAdditionalTrailer(zqrp_opos_control* c, const char* aText) {
-  const std::int32_t result = Answer(c, "SetAdditionalTrailer", Text(aText));
-  if (result == 0) c->additionalTrailer = aText;
-  return result;
+  return c->control.SetAdditionalTrailer(aText);
 }
 EXPORT int32_t ZQRP_OPOS_SetPreLine(zqrp_opos_control* c, const char* aText) {
-  return Answer(c, "SetPreLine", Text(aText));
+  return c->control.SetPreLine(aText);
 }
 EXPORT int32_t ZQRP_OPOS_SetFiscalReceiptType(zqrp_opos_control* c, int32_t aType) {
-  return Answer(c, "SetFiscalReceiptType", Number(aType));
+  return c->control.SetFiscalReceiptType(aType);
 }
-EXPORT int32_t ZQRP_OPOS_GetRecEmpty(zqrp_opos_control*) {
-  return 1;
+EXPORT int32_t ZQRP_OPOS_GetRecEmpty(zqrp_opos_control* c) {
+  return c->control.RecEmpty() ? 1 : 0;
 }
-EXPORT int32_t ZQRP_OPOS_GetRecNearEnd(zqrp_opos_control*) {
-  return 0;
+EXPORT int32_t ZQRP_OPOS_GetRecNearEnd(zqrp_opos_control* c) {
+  return c->control.RecNearEnd() ? 1 : 0;
 }
-EXPORT int32_t ZQRP_OPOS_GetTrainingModeActive(zqrp_opos_control*) {
-  return 1;
+EXPORT int32_t ZQRP_OPOS_GetTrainingModeActive(zqrp_opos_control* c) {
+  return c->control.TrainingModeActive() ? 1 : 0;
 }
-EXPORT int32_t ZQRP_OPOS_GetCoverOpen(zqrp_opos_control*) {
-  return 0;
+EXPORT int32_t ZQRP_OPOS_GetCoverOpen(zqrp_opos_control* c) {
+  return c->control.CoverOpen() ? 1 : 0;
 }
-EXPORT int32_t ZQRP_OPOS_GetDayOpened(zqrp_opos_control*) {
-  return 1;
+EXPORT int32_t ZQRP_OPOS_GetDayOpened(zqrp_opos_control* c) {
+  return c->control.DayOpened() ? 1 : 0;
 }
-EXPORT int32_t ZQRP_OPOS_GetPrinterState(zqrp_opos_control*) {
-  return 4;
+EXPORT int32_t ZQRP_OPOS_GetPrinterState(zqrp_opos_control* c) {
+  return c->control.PrinterState();
 }
-EXPORT int32_t ZQRP_OPOS_GetRemainingFiscalMemory(zqrp_opos_control*) {
-  return 3650;
+EXPORT int32_t ZQRP_OPOS_GetRemainingFiscalMemory(zqrp_opos_control* c) {
+  return c->control.RemainingFiscalMemory();
 }
