@@ -31,15 +31,11 @@ void AppendResultText(std::string& aOut, std::string_view aValue) {
   AppendEscapedXml(aOut, shown);
 }
 
-// Builds a result text element by element; Break() puts CR LF before the next element.
+// Builds a result text element by element; Break() puts CR LF before the next element. Every
+// value is escaped: numbers, serial numbers and codes may come from a request or a peer too.
 class ResultText {
  public:
   ResultText& Text(const char* aName, std::string_view aValue) {
-    Open(aName);
-    fOut += aValue;
-    return Close(aName);
-  }
-  ResultText& Escaped(const char* aName, std::string_view aValue) {
     Open(aName);
     AppendResultText(fOut, aValue);
     return Close(aName);
@@ -67,9 +63,9 @@ class ResultText {
   ResultText& Tail(const Result& aResult) {
     return Bool("Error", aResult.Error)
         .Break()
-        .Escaped("ErrorText", aResult.ErrorText)
+        .Text("ErrorText", aResult.ErrorText)
         .Break()
-        .Escaped("LogFileName", aResult.LogFileName);
+        .Text("LogFileName", aResult.LogFileName);
   }
   ResultText& Open(const char* aName) {
     fOut += '<';
@@ -98,12 +94,12 @@ std::string FormatResult(const _int_PRINTFR_result& r) {
   t.Text("DeviceSerialNumber", r.DeviceSerialNumber).Break();
   t.Text("EJNumber", r.EJNumber).Break();
   t.Text("EJClosingNumber", r.EJClosingNumber).Break();
-  t.Escaped("ServerSerialNumber", r.ServerSerialNumber).Break();
-  t.Escaped("ReceiptText", r.ReceiptText).Break();
+  t.Text("ServerSerialNumber", r.ServerSerialNumber).Break();
+  t.Text("ReceiptText", r.ReceiptText).Break();
   t.Text("ReceiptImage", r.ReceiptImage).Break();
   t.Text("InvoiceNumber", r.InvoiceNumber).Break();
   t.Date("InvoiceDateTime", r.InvoiceDateTime).Break();
-  t.Escaped("MessageText", r.MessageText).Break();
+  t.Text("MessageText", r.MessageText).Break();
   return t.Tail(r).Take();
 }
 
@@ -148,7 +144,7 @@ std::string FormatResult(const _int_PRINTZR_result& r) {
   t.Int("DayReceiptsNumber", r.DayReceiptsNumber);
   t.Int("DayRefundsNumber", r.DayRefundsNumber);
   t.Open("Text");
-  for (const std::string& line : SplitLines(r.Text)) t.Escaped("Line", line);
+  for (const std::string& line : SplitLines(r.Text)) t.Text("Line", line);
   t.Close("Text");
   return t.Tail(r).Take();
 }
@@ -163,9 +159,9 @@ std::string FormatResult(const _int_GETSTATUS_result& r) {
   t.Bool("FiscalReceiptOpen", r.FiscalReceiptOpen).Break();
   t.Bool("ReceiptOpen", r.ReceiptOpen).Break();
   t.Bool("TrainingMode", r.TrainingMode).Break();
-  t.Escaped("FirmwareVersion", r.FirmwareVersion).Break();
-  t.Escaped("SerialNumber", r.SerialNumber).Break();
-  t.Escaped("FiscalMode", r.FiscalMode).Break();
+  t.Text("FirmwareVersion", r.FirmwareVersion).Break();
+  t.Text("SerialNumber", r.SerialNumber).Break();
+  t.Text("FiscalMode", r.FiscalMode).Break();
   return t.Tail(r).Take();
 }
 
@@ -184,7 +180,7 @@ std::string FormatResult(const _int_GETDRSTATUS_result& r) {
 std::string FormatResult(const _int_EJREPORT_result& r) {
   ResultText t;
   t.Open("Text");
-  for (const std::string& line : SplitLines(r.Text)) t.Escaped("Line", line).Break();
+  for (const std::string& line : SplitLines(r.Text)) t.Text("Line", line).Break();
   t.Close("Text").Break();
   return t.Tail(r).Take();
 }
@@ -195,8 +191,8 @@ std::string FormatResult(const _int_GETVATTABLE_result& r) {
   for (const _int_Vat& vat : r.VATTable) {
     t.Open("VAT").Break();
     t.Int("Index", vat.Index).Break();
-    t.Escaped("Code", vat.Code).Break();
-    t.Escaped("Description", vat.Description).Break();
+    t.Text("Code", vat.Code).Break();
+    t.Text("Description", vat.Description).Break();
     t.Amount("Rate", vat.Rate).Break();
     t.Close("VAT").Break();
   }
@@ -210,12 +206,12 @@ std::string FormatResult(const _int_GETDEPTTABLE_result& r) {
   for (const _int_Dept& dept : r.DeptTable) {
     t.Open("Department").Break();
     t.Int("Index", dept.Index).Break();
-    t.Escaped("Code", dept.Code).Break();
-    t.Escaped("Description", dept.Description).Break();
+    t.Text("Code", dept.Code).Break();
+    t.Text("Description", dept.Description).Break();
     t.Text("VATCode", dept.VatCode).Break();
     t.Text("SalesType", dept.SalesType).Break();
-    t.Escaped("EACode", dept.EACode).Break();
-    t.Escaped("EADescription", dept.EADescription).Break();
+    t.Text("EACode", dept.EACode).Break();
+    t.Text("EADescription", dept.EADescription).Break();
     t.Text("EAVATMode", dept.EAVATMode).Break();
     t.Close("Department").Break();
   }
@@ -225,20 +221,20 @@ std::string FormatResult(const _int_GETDEPTTABLE_result& r) {
 
 std::string FormatResult(const _int_PAY_result& r) {
   ResultText t;
-  t.Escaped("DeviceId", r.DeviceId).Break();
+  t.Text("DeviceId", r.DeviceId).Break();
   t.Date("PaymentDateTime", r.PaymentDateTime).Break();
-  t.Escaped("PaymentNumber", r.PaymentNumber).Break();
+  t.Text("PaymentNumber", r.PaymentNumber).Break();
   t.Amount("PaymentAmount", r.PaymentAmount).Break();
-  t.Escaped("PaymentCurrency", r.PaymentCurrency).Break();
+  t.Text("PaymentCurrency", r.PaymentCurrency).Break();
   t.Amount("ExchangeRate", r.ExchangeRate).Break();
   t.Amount("PaymentAmountCurrency", r.PaymentAmountCurrency).Break();
-  t.Escaped("MaskedPAN", r.MaskedPAN).Break();
+  t.Text("MaskedPAN", r.MaskedPAN).Break();
   t.Text("PaymentNetwork", EncodePaymentNetwork(r.PaymentNetwork)).Break();
   t.Text("TransactionType", EncodeTransactionType(r.TransactionType)).Break();
-  t.Escaped("AuthCode", r.AuthCode).Break();
-  t.Escaped("TraceAuditId", r.TraceAuditId).Break();
-  t.Escaped("RawResponse", r.RawResponse).Break();
-  t.Escaped("ReceiptText", r.ReceiptText).Break();
+  t.Text("AuthCode", r.AuthCode).Break();
+  t.Text("TraceAuditId", r.TraceAuditId).Break();
+  t.Text("RawResponse", r.RawResponse).Break();
+  t.Text("ReceiptText", r.ReceiptText).Break();
   return t.Tail(r).Take();
 }
 

@@ -523,6 +523,19 @@ TEST_F(FiscalReceipts, ReceiptNumberThatIsNotAnIntegerIsRefusedBeforePrinting) {
   EXPECT_EQ(Between(printed.output, "<ReceiptNumber>", "</ReceiptNumber>"), "0");
 }
 
+TEST_F(FiscalReceipts, ARequestsTextsComeBackEscaped) {
+  const int handle = Open();
+  Result printed;
+  Print(handle,
+        Receipt("<Type>Sale</Type><InvoiceNumber>F&amp;1&lt;2&gt;</InvoiceNumber>",
+                Product("Pane", "1", "2.5", "2.5", "0400"), Payment("Cash", "Contanti", "2.5")),
+        &printed);
+  EXPECT_EQ(printed.status, 0) << printed.error;
+  EXPECT_NE(printed.output.find("\r\n<InvoiceNumber>F&amp;1&lt;2&gt;</InvoiceNumber>\r\n"),
+            std::string::npos)
+      << printed.output;
+}
+
 TEST_F(FiscalReceipts, CommercialDocumentIgnoresTheRequestsNumber) {
   const std::string script = (fFolder / "rt.txt").string();
   std::ofstream(script) << "headers=none\n";

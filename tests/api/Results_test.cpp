@@ -29,7 +29,7 @@ TEST(Results, PrintFrOrderAndEscaping) {
   r.ReceiptDateTime = DateTime::FromParts({2025, 2, 5, 9, 8, 7, 0});
   EXPECT_EQ(FormatResult(r),
             "<ReceiptDateTime>2025-02-05T09:08:07</ReceiptDateTime>\r\n"
-            "<ReceiptNumber>A&B</ReceiptNumber>\r\n"
+            "<ReceiptNumber>A&amp;B</ReceiptNumber>\r\n"
             "<DeviceSerialNumber></DeviceSerialNumber>\r\n"
             "<EJNumber></EJNumber>\r\n"
             "<EJClosingNumber></EJClosingNumber>\r\n"
@@ -42,6 +42,54 @@ TEST(Results, PrintFrOrderAndEscaping) {
             "<Error>False</Error>\r\n"
             "<ErrorText></ErrorText>\r\n"
             "<LogFileName></LogFileName>");
+}
+
+// Every text of a result is escaped, whatever its field: a value that came from a request or a
+// peer never makes the result malformed.
+TEST(Results, EveryTextFieldIsEscaped) {
+  const std::string value = "A&B<1>\"'";
+  const std::string escaped = "A&amp;B&lt;1&gt;&quot;&apos;";
+  const auto has = [&](const std::string& aResult, const std::string& aName) {
+    return aResult.find("<" + aName + ">" + escaped + "</" + aName + ">") != std::string::npos;
+  };
+  _int_PRINTFR_result receipt{};
+  receipt.ReceiptNumber = receipt.DeviceSerialNumber = receipt.EJNumber = value;
+  receipt.EJClosingNumber = receipt.ReceiptImage = receipt.InvoiceNumber = value;
+  const std::string fr = FormatResult(receipt);
+  for (const char* name : {"ReceiptNumber", "DeviceSerialNumber", "EJNumber", "EJClosingNumber",
+                           "ReceiptImage", "InvoiceNumber"}) {
+    EXPECT_TRUE(has(fr, name)) << name << "\n" << fr;
+  }
+  _int_PRINTNFR_result nf{};
+  nf.NFReceiptNumber = value;
+  EXPECT_TRUE(has(FormatResult(nf), "NFReceiptNumber"));
+  _int_PRINTXR_result x{};
+  x.XReportNumber = x.DeviceSerialNumber = x.ServerSerialNumber = x.EJNumber = value;
+  x.EJClosingNumber = value;
+  const std::string xr = FormatResult(x);
+  _int_PRINTZR_result z{};
+  z.ZReportNumber = z.DeviceSerialNumber = z.ServerSerialNumber = z.EJNumber = value;
+  z.EJClosingNumber = value;
+  const std::string zr = FormatResult(z);
+  for (const char* name :
+       {"DeviceSerialNumber", "ServerSerialNumber", "EJNumber", "EJClosingNumber"}) {
+    EXPECT_TRUE(has(xr, name)) << name << "\n" << xr;
+    EXPECT_TRUE(has(zr, name)) << name << "\n" << zr;
+  }
+  EXPECT_TRUE(has(xr, "XReportNumber"));
+  EXPECT_TRUE(has(zr, "ZReportNumber"));
+  _int_GETDEPTTABLE_result dept{};
+  dept.DeptTable = {{1, "R1", "", value, value, "", "", value}};
+  const std::string dr = FormatResult(dept);
+  for (const char* name : {"VATCode", "SalesType", "EAVATMode"}) {
+    EXPECT_TRUE(has(dr, name)) << name << "\n" << dr;
+  }
+  _int_GETLOTTERYRCPTSTATUS_result lottery{};
+  lottery.StatusCode = lottery.StatusDescription = lottery.ReferenceId = value;
+  const std::string lr = FormatResult(lottery);
+  for (const char* name : {"StatusCode", "StatusDescription", "ReferenceId"}) {
+    EXPECT_TRUE(has(lr, name)) << name << "\n" << lr;
+  }
 }
 
 TEST(Results, ZReportBreaksAndLines) {
