@@ -248,12 +248,30 @@ std::string ApplyRequestCodePage(const std::string& aXml, int aAnsiCodePage) {
   return text;
 }
 
+namespace {
+
+// Whether aXml begins with an XML declaration (after a byte-order mark and blanks, which the
+// reader skips too).
+bool StartsWithDeclaration(std::string_view aXml) {
+  if (aXml.starts_with("\xEF\xBB\xBF")) aXml.remove_prefix(3);
+  const std::size_t start = aXml.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return false;
+  aXml.remove_prefix(start);
+  return aXml.size() > 5 && aXml.starts_with("<?xml") &&
+         std::string_view(" \t\r\n?").find(aXml[5]) != std::string_view::npos;
+}
+
+}  // namespace
+
 CallOutcome RunExport(const ExportInfo& aInfo, const std::function<std::string()>& aReadRequest) {
   CallOutcome outcome;
   std::unique_ptr<kFiscalPrinterWrapper> wrapper = kFiscalPrinterWrapper::Create(aInfo);
   try {
     std::string request = aReadRequest();
-    if (aInfo.fGreekDeclaration && platform::Settings::Current().ansiCodePage == 1253) {
+    // Not in front of a declaration of the request's own, which would then be refused as a
+    // second one (the declared encoding is not used either way: requests are read as UTF-8).
+    if (aInfo.fGreekDeclaration && platform::Settings::Current().ansiCodePage == 1253 &&
+        !StartsWithDeclaration(request)) {
       request.insert(0, kGreekDeclaration);
     }
     wrapper->Process(request);

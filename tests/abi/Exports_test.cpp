@@ -13,9 +13,6 @@ namespace zqrp_abi {
 namespace {
 
 constexpr const char* kNotOpened = "Fiscal Printer has not previously opened";
-// A request with its own XML declaration, with the system's declaration put in front of it.
-constexpr const char* kDeclarationRefused =
-    "XML parse error: XML declaration allowed only at the start of the document";
 constexpr const char* kDateZero = "1899-12-30T00:00:00";
 
 std::string Tail(const std::string& aMessage) {
@@ -421,17 +418,19 @@ TEST(Exports, LoadCreatesTheLogFolderUnderHome) {
 }
 
 // Run in a process whose system code page is 1253.
-TEST(GreekCodePage, DeclarationGoesInFrontOfSomeRequests) {
-  const std::string declared = "<?xml version=\"1.0\" encoding=\"utf-8\"?><r/>";
-  const Result printfr = Call("PRINTFR", declared);
-  EXPECT_EQ(printfr.status, -1);
-  EXPECT_EQ(printfr.error, kDeclarationRefused);
-  const Result printxr = Call("PRINTXR", declared);
-  EXPECT_EQ(printxr.error, kNotOpened);
-  // A request without its own declaration is read as sent.
+TEST(GreekCodePage, RequestsWithAndWithoutTheirOwnDeclarationAreRead) {
+  // A request's own declaration is kept: no second one goes in front of it (that was refused).
+  for (const std::string declared : {"<?xml version=\"1.0\" encoding=\"utf-8\"?><r/>",
+                                     "\xEF\xBB\xBF <?xml version='1.0'?><r/>"}) {
+    EXPECT_EQ(Call("PRINTFR", declared).error, "Receipt node not found");
+    EXPECT_EQ(Call("REPRINTFR", declared).error, "ReceiptReference node not found");
+    EXPECT_EQ(Call("PRINTZR", declared).error, kNotOpened);
+    EXPECT_EQ(Call("PRINTNFR", declared).error, "NFReceipt node not found");
+    EXPECT_EQ(Call("PRINTXR", declared).error, kNotOpened);
+  }
+  // A request without one is read as sent.
   EXPECT_EQ(Call("PRINTNFR", "<r/>").error, "NFReceipt node not found");
-  EXPECT_EQ(Call("REPRINTFR", declared).error, kDeclarationRefused);
-  EXPECT_EQ(Call("PRINTZR", declared).error, kDeclarationRefused);
+  EXPECT_EQ(Call("PRINTFR", "<?xml-stylesheet href='x'?><r/>").error, "Receipt node not found");
   // Greek text survives the round trip through code page 1253.
   const std::string greek = "\xCE\x91\xCE\xB8";
   EXPECT_EQ(
