@@ -7,7 +7,8 @@
 #   lib/cmake/zqrp/                       find_package(zqrp): the imported target zqrp::zqrp
 #   include/zqrp/ZQRP_*.h                 the public headers
 #   share/man/man1/zqrp.1.gz              the manual page
-#   share/doc/zqrp/                       the README, copyright, changelog.gz and the examples
+#   share/doc/zqrp/                       the README, copyright, changelog.gz, the examples and
+#                                         the integrator's reference (reference/)
 #
 # The library has a folder of its own: its name has no "lib" prefix, so ldconfig would not index
 # it in a common folder anyway. Everything else it uses at run time is compiled in (layouts,
@@ -64,6 +65,9 @@ endforeach()
 install(FILES ${CMAKE_BINARY_DIR}/install/zqrp.1.gz DESTINATION share/man/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/cmake/debian/copyright
               ${CMAKE_BINARY_DIR}/install/changelog.gz DESTINATION share/doc/zqrp)
+# The integrator's reference.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION share/doc/zqrp/reference
+        FILES_MATCHING PATTERN "*.md")
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples DESTINATION share/doc/zqrp USE_SOURCE_PERMISSIONS
         FILES_MATCHING PATTERN "CMakeLists.txt" PATTERN "*.c" PATTERN "*.py" PATTERN "*.xml")
 

@@ -13,6 +13,8 @@ for n in sorted(zipfile.ZipFile(sys.argv[1]).namelist()):
 expected=$(sed "s|^|$name/|" << 'LIST'
 README.md
 ZQRP_GENERIC_10.dll
+docs/
+docs/README.md
 examples/
 examples/print_receipt.c
 examples/requests/

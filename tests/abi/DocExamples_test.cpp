@@ -1,0 +1,149 @@
+// The examples of the reference in docs/ are run: each Markdown file's requests (fenced blocks
+// "xml request EXPORT") go, in their order, through one `zqrp call` process with a home folder
+// of its own and a printer on a loopback port (the examples' port 9100 is replaced by it), and
+// each answer shown (a block "xml result EXPORT" after its request) must be what the library
+// answers. Log file paths and the date-times the library takes from the clock are left out of
+// the comparison. An example that stops working fails here.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Library.h"
+#include "RecordingPrinter.h"
+#include "ShellCommand.h"
+
+namespace zqrp_abi {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Block {
+  std::string kind;  // "request" or "result"
+  std::string exportName;
+  std::string text;
+  int line = 0;  // of the opening fence
+};
+
+// The fenced blocks "```xml request EXPORT" and "```xml result EXPORT" of a Markdown text.
+std::vector<Block> ExampleBlocks(const std::string& aMarkdown) {
+  std::vector<Block> blocks;
+  std::istringstream in(aMarkdown);
+  std::string line;
+  int number = 0;
+  Block* open = nullptr;
+  while (std::getline(in, line)) {
+    ++number;
+    if (open) {
+      if (line.starts_with("```")) {
+        open = nullptr;
+      } else {
+        open->text += line + "\n";
+      }
+      continue;
+    }
+    std::istringstream fence(line);
+    std::string start, kind, name;
+    fence >> start >> kind >> name;
+    if (start == "```xml" && (kind == "request" || kind == "result") && !name.empty()) {
+      open = &blocks.emplace_back(Block{kind, name, "", number});
+    }
+  }
+  return blocks;
+}
+
+// A result as compared: lines without CR, the log file's path and the clock's date-times left out.
+std::string Comparable(std::string aResult) {
+  aResult = std::regex_replace(aResult, std::regex("\r"), "");
+  aResult = std::regex_replace(aResult, std::regex("<LogFileName>[^<]*</LogFileName>"),
+                               "<LogFileName>(log file)</LogFileName>");
+  aResult = std::regex_replace(aResult,
+                               std::regex("(<(NFReceiptDateTime|DateTime|XReportDateTime|"
+                                          "ZReportDateTime|PaymentDateTime)>)[0-9T:-]{19}<"),
+                               "$1(now)<");
+  while (!aResult.empty() && aResult.back() == '\n') aResult.pop_back();
+  return aResult;
+}
+
+// The answers of a `zqrp call` run: "== EXPORT: status N" starts each, then its result text and,
+// on failure, a line "-- error: text".
+std::vector<std::string> Answers(const std::string& aOutput) {
+  std::vector<std::string> answers;
+  std::istringstream in(aOutput);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.starts_with("== ")) {
+      answers.emplace_back();
+    } else if (!answers.empty() && !line.starts_with("-- error: ")) {
+      answers.back() += line + "\n";
+    }
+  }
+  return answers;
+}
+
+class DocExamples : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(DocExamples, RunAsShown) {
+  const fs::path document = fs::path(ZQRP_SOURCE_DIR) / "docs" / GetParam();
+  const std::vector<Block> blocks = ExampleBlocks(ReadFileBytes(document));
+  const fs::path folder =
+      fs::temp_directory_path() / ("doc_examples_" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  zqrp::test::RecordingPrinter printer;
+  std::string command = "cd " + zqrp::test::Quoted(folder.string()) +
+                        " && ZQRP_HOME=" + zqrp::test::Quoted((folder / "home").string()) + " " +
+                        zqrp::test::Quoted(ZQRP_ZQRP_PATH) + " call";
+  // Each request, and the result shown after it (when one is).
+  std::vector<const Block*> requests;
+  std::vector<const Block*> shown;
+  for (const Block& block : blocks) {
+    if (block.kind == "request") {
+      std::string text = block.text;
+      for (auto at = text.find("<Port>9100</Port>"); at != std::string::npos;
+           at = text.find("<Port>9100</Port>")) {
+        text.replace(at, 17, "<Port>" + std::to_string(printer.Port()) + "</Port>");
+      }
+      const std::string file = "request" + std::to_string(requests.size()) + ".xml";
+      std::ofstream(folder / file, std::ios::binary) << text;
+      command += " " + block.exportName + " " + file;
+      requests.push_back(&block);
+      shown.push_back(nullptr);
+    } else {
+      ASSERT_FALSE(requests.empty())
+          << GetParam() << ":" << block.line << ": a result before any request";
+      ASSERT_EQ(block.exportName, requests.back()->exportName)
+          << GetParam() << ":" << block.line << ": the result of another export";
+      shown.back() = &block;
+    }
+  }
+  ASSERT_FALSE(requests.empty()) << GetParam() << " shows no request";
+  const zqrp::test::CommandResult run = zqrp::test::RunCommand(command + " 2>&1");
+  const std::vector<std::string> answers = Answers(run.output);
+  ASSERT_EQ(answers.size(), requests.size()) << run.output;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    if (!shown[i]) continue;
+    EXPECT_EQ(Comparable(answers[i]), Comparable(shown[i]->text))
+        << GetParam() << ":" << shown[i]->line << ": the answer to " << requests[i]->exportName
+        << " (request at line " << requests[i]->line << ")";
+  }
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reference, DocExamples, ::testing::Values("README.md"),
+                         [](const auto& aInfo) {
+                           std::string name = aInfo.param;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace zqrp_abi
