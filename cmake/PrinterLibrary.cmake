@@ -1,5 +1,6 @@
-# The virtual printer of the command-line tool: its servers and the decoders of the command
-# languages, drawing with the core library's pictures and barcodes. The files of the other
+# The virtual printer of the command-line tool (its servers and the decoders of the command
+# languages, drawing with the core library's pictures and barcodes), its rendering and its
+# checking of requests and layouts with the core library's readers. The files of the other
 # system (<Name>Posix.cpp or <Name>Windows.cpp) are left out.
 if(WIN32)
   set(ZQRP_OTHER_SYSTEM Posix)
@@ -7,7 +8,7 @@ else()
   set(ZQRP_OTHER_SYSTEM Windows)
 endif()
 file(GLOB ZQRP_PRINTER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/printer/*.cpp
-     ${CMAKE_SOURCE_DIR}/tools/render/*.cpp)
+     ${CMAKE_SOURCE_DIR}/tools/render/*.cpp ${CMAKE_SOURCE_DIR}/tools/validate/*.cpp)
 list(FILTER ZQRP_PRINTER_SOURCES EXCLUDE
      REGEX "/tools/printer/[A-Za-z]+${ZQRP_OTHER_SYSTEM}\\.cpp$")
 add_library(zqrp_printer STATIC ${ZQRP_PRINTER_SOURCES})

@@ -20,6 +20,7 @@
 #include "platform/Utf8Path.h"
 #include "printer/VirtualPrinter.h"
 #include "render/Render.h"
+#include "validate/Validate.h"
 
 // fontconfig keeps its configuration through offsets LeakSanitizer cannot follow: the preview's
 // text drawing would otherwise fail sanitized builds at exit.
@@ -35,6 +36,7 @@ constexpr const char* kUsage =
     "                    [--out DIR] [--epos] [--epos-fail CODE]\n"
     "       zqrp render PRINTFR|PRINTNFR FILE [--open FILE] [--protocol image|escpos]\n"
     "                   [--line-length N] --out FILE\n"
+    "       zqrp validate [--export EXPORT] [--set NAME=VALUE ...] FILE...\n"
     "       zqrp --version\n"
     "       zqrp --help\n"
     "\n"
@@ -85,6 +87,14 @@ constexpr const char* kUsage =
     "(line length, protocol, code page...). --protocol and --line-length override them; without\n"
     "either, the protocol is image and the line length the layout's or 46. It prints the file\n"
     "written, its size and the line length used. The request's handle is not used.\n"
+    "\n"
+    "validate: tells whether each FILE is a request (of the export --export names, else of the\n"
+    "one its Method or its document element shows: Receipt is PRINTFR, Connection OPEN...), a\n"
+    "document layout or a style layout, and reads it with the library's own readers: every\n"
+    "element, value, date and number they take, for a document layout also its styles and\n"
+    "formats. {{HANDLE}} is read as 1 and --set fills {{NAME}}, as call does. Each problem is\n"
+    "printed as FILE:LINE:COLUMN: message, a valid file as \"FILE: valid KIND\". The exit\n"
+    "status is 0 when every file is valid, 1 otherwise, 2 on a usage error.\n"
     "\n"
     "--version prints the library's version and release date, the text of its VERSION export.\n";
 
@@ -182,6 +192,46 @@ int RunPrinter(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+int RunValidate(int argc, char** argv) {
+  std::string exportName;
+  std::vector<std::string> files;
+  std::vector<std::pair<std::string, std::string>> values;
+  for (int i = 2; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--export") {
+      if (++i >= argc) return UsageError("--export needs an export name");
+      exportName = argv[i];
+    } else if (argument == "--set") {
+      const std::string value = ++i < argc ? argv[i] : "";
+      const auto equals = value.find('=');
+      if (equals == std::string::npos || equals == 0) return UsageError("--set needs NAME=VALUE");
+      values.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+    } else if (argument.starts_with("--")) {
+      return UsageError("validate does not take " + argument);
+    } else {
+      files.push_back(argument);
+    }
+  }
+  if (files.empty()) return UsageError("validate needs a FILE");
+  static constexpr const char* kKinds[] = {"request", "document layout", "style layout", "file"};
+  bool allValid = true;
+  for (const std::string& file : files) {
+    const zqrp::validate::Report report = zqrp::validate::ValidateFile(file, exportName, values);
+    for (const auto& problem : report.problems) {
+      std::printf("%s\n", zqrp::validate::FormatProblem(file, problem).c_str());
+    }
+    if (report.problems.empty()) {
+      std::string kind = kKinds[static_cast<int>(report.kind)];
+      if (report.kind == zqrp::validate::FileKind::Request && !report.exportName.empty()) {
+        kind += " " + report.exportName;
+      }
+      std::printf("%s: valid %s\n", file.c_str(), kind.c_str());
+    }
+    allValid = allValid && report.problems.empty();
+  }
+  return allValid ? 0 : 1;
 }
 
 int RunRender(int argc, char** argv) {
@@ -355,10 +405,11 @@ int main(int argc, char** argv) {
     return status == 0 ? 0 : 1;
   }
   if (argc < 2)
-    return UsageError("a command is needed: call, printer, render, --version or --help");
+    return UsageError("a command is needed: call, printer, render, validate, --version or --help");
   const std::string command = argv[1];
   if (command == "printer") return RunPrinter(argc, argv);
   if (command == "render") return RunRender(argc, argv);
+  if (command == "validate") return RunValidate(argc, argv);
   if (command == "call") return RunCall(argc, argv);
   if (command == "--version") return UsageError("--version takes nothing after it");
   return UsageError("unknown command " + command);

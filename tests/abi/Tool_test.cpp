@@ -58,7 +58,7 @@ TEST(ZqrpTool, HelpAndUsageErrors) {
   const struct {
     std::string arguments, message;
   } errors[] = {
-      {"", "a command is needed: call, printer, render, --version or --help"},
+      {"", "a command is needed: call, printer, render, validate, --version or --help"},
       {"bogus", "unknown command bogus"},
       {"call", "call needs EXPORT FILE pairs"},
       {"call OPEN", "export OPEN has no request FILE"},
@@ -82,6 +82,10 @@ TEST(ZqrpTool, HelpAndUsageErrors) {
       {"render PRINTFR x.xml --line-length 0 --out x.png", "bad line length 0 (1 to 200)"},
       {"render PRINTFR x.xml --out", "--out needs a value"},
       {"render PRINTFR x.xml --open", "--open needs a value"},
+      {"validate", "validate needs a FILE"},
+      {"validate --export", "--export needs an export name"},
+      {"validate --set PORT x.xml", "--set needs NAME=VALUE"},
+      {"validate --colour x.xml", "validate does not take --colour"},
   };
   for (const auto& error : errors) {
     const zqrp::test::CommandResult run = RunTool(error.arguments + " < /dev/null");
@@ -99,6 +103,28 @@ TEST(ZqrpTool, SetFillsPlaceholders) {
               (dir / "name.txt").string() + "'");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output, "== VERSION: status 0\n" + zqrp_abi::ExpectedVersionText() + "\n");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ZqrpTool, ValidateTellsWhatEachFileIsAndItsProblems) {
+  const auto dir = std::filesystem::path(::testing::TempDir()) / "zqrp_tool_validate";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "bad.xml")
+      << "<r>\n<Handle>1</Handle><Receipt><Type>Sael</Type></Receipt></r>";
+  const std::string source = ZQRP_SOURCE_DIR;
+  const std::string good = source + "/examples/requests/printfr.xml " + source +
+                           "/examples/requests/open.xml " + source + "/resources/StyleLayout.xml";
+  const zqrp::test::CommandResult valid = RunTool("validate --set ADDRESS=a --set PORT=9 " + good);
+  EXPECT_EQ(valid.status, 0);
+  EXPECT_EQ(valid.output, source + "/examples/requests/printfr.xml: valid request PRINTFR\n" +
+                              source + "/examples/requests/open.xml: valid request OPEN\n" +
+                              source + "/resources/StyleLayout.xml: valid style layout\n");
+  const std::string bad = (dir / "bad.xml").string();
+  const zqrp::test::CommandResult invalid =
+      RunTool("validate --set PORT=9 '" + bad + "' " + source + "/examples/requests/close.xml");
+  EXPECT_EQ(invalid.status, 1);
+  EXPECT_EQ(invalid.output, bad + ":2:28: ReceiptType sael is invalid\n" + source +
+                                "/examples/requests/close.xml: valid request\n");
   std::filesystem::remove_all(dir);
 }
 
