@@ -76,10 +76,14 @@ std::vector<std::string> Answers(const std::string& aOutput) {
   std::vector<std::string> answers;
   std::istringstream in(aOutput);
   std::string line;
+  bool inError = false;  // the error text, which may take several lines, ends an answer
   while (std::getline(in, line)) {
     if (line.starts_with("== ")) {
       answers.emplace_back();
-    } else if (!answers.empty() && !line.starts_with("-- error: ")) {
+      inError = false;
+    } else if (line.starts_with("-- error: ")) {
+      inError = true;
+    } else if (!answers.empty() && !inError) {
       answers.back() += line + "\n";
     }
   }
@@ -136,7 +140,8 @@ TEST_P(DocExamples, RunAsShown) {
   fs::remove_all(folder, ignored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Reference, DocExamples, ::testing::Values("README.md"),
+INSTANTIATE_TEST_SUITE_P(Reference, DocExamples,
+                         ::testing::Values("README.md", "calls.md", "receipts.md"),
                          [](const auto& aInfo) {
                            std::string name = aInfo.param;
                            for (char& c : name) {

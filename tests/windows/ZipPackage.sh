@@ -15,6 +15,8 @@ README.md
 ZQRP_GENERIC_10.dll
 docs/
 docs/README.md
+docs/calls.md
+docs/receipts.md
 examples/
 examples/print_receipt.c
 examples/requests/
