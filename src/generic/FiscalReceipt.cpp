@@ -59,7 +59,7 @@ bool kFiscalPrinter_GENERIC::BeginFiscalReceipt(kReceipt& aReceipt) {
   }
   fDefaultFormat = aReceipt.DefaultLayout;
   aReceipt.CalcLinesNetAmount();
-  if (!fNumberingSequence.Empty()) {
+  if (!fNumberingSequence.Empty() && !fReprinting) {
     AllocateReceiptNumber(aReceipt);
   } else if (!fRTServerActive) {
     // Checked before anything is printed: a number that cannot be recorded would otherwise fail
@@ -504,7 +504,7 @@ bool kFiscalPrinter_GENERIC::EndFiscalReceipt(kReceipt& aReceipt) {
   fPrintDriver->EndPage();
 
   const bool printed = aReceipt.PrintReceipt ? SendDocument() : true;
-  if (!fRTServerActive) {
+  if (!fRTServerActive && !fReprinting) {
     fLastReceiptDateTime = aReceipt.ReceiptDateTime;
     fLastReceiptNumber = ReceiptNumberValue(aReceipt.ReceiptNumber);
     fLastReceiptEJNumber = 0;
@@ -513,7 +513,7 @@ bool kFiscalPrinter_GENERIC::EndFiscalReceipt(kReceipt& aReceipt) {
                         ? aReceipt.StoreCode + "-" + aReceipt.TillCode
                         : aReceipt.DeviceSerialNumber;
   }
-  CompleteNumbering(aReceipt, printed);
+  if (!fReprinting) CompleteNumbering(aReceipt, printed);
   // A receipt that did not reach the printer is not one: the customer gets no copy of it.
   if (aReceipt.SendByEmail && printed) QueueMailReceipt(aReceipt);
   return printed;
@@ -578,9 +578,22 @@ void kFiscalPrinter_GENERIC::QueueMailReceipt(const kReceipt& aReceipt) {
   kReceiptSendMailThread::WakeAll();
 }
 
-bool kFiscalPrinter_GENERIC::ReprintReceipt(kReceiptReference&, kReceipt& aReceipt) {
+bool kFiscalPrinter_GENERIC::ReprintReceipt(kReceiptReference& aReference, kReceipt& aReceipt) {
   // A receipt that was read always has a layout name: without one there is nothing to print.
   if (aReceipt.Layout.empty()) throw Exception("Receipt node not found");
+  // A copy: the receipt keeps its number (the referenced one where the driver numbers the
+  // receipts), and the numbering, the totals and the last receipt stay as they are.
+  if (!fNumberingSequence.Empty()) {
+    if (!aReference.ReceiptNumber.empty()) aReceipt.ReceiptNumber = aReference.ReceiptNumber;
+    if (aReference.ReceiptDateTime != DateTime()) {
+      aReceipt.ReceiptDateTime = aReference.ReceiptDateTime;
+    }
+  }
+  fReprinting = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{fReprinting};
   if (!BeginFiscalReceipt(aReceipt)) return false;
   if (!PrintReceiptBody(aReceipt)) return false;
   return EndFiscalReceipt(aReceipt);

@@ -264,6 +264,9 @@ class kFiscalPrinter_GENERIC : public kFiscalPrinterDevice, private kTemplateHos
   const LineVariables fLineVars{fVars};
   std::vector<layout::VariableList::Handle> fReceiptVariables;  // in the order they are set
   bool fNoFiscalOpen = false;
+  // A reprint is under way: a copy of a receipt already numbered and counted, which takes no
+  // number, adds nothing to the totals and does not become the last receipt.
+  bool fReprinting = false;
   DateTime fLastReceiptDateTime;
   std::int32_t fLastReceiptNumber = 0;
   std::int32_t fLastReceiptEJNumber = 0;

@@ -572,6 +572,43 @@ TEST_F(FiscalReceipts, ReprintPrintsTheReceiptAgain) {
   EXPECT_EQ(bare.error, "Receipt node not found");
 }
 
+// A reprint is a copy: it keeps the number of the receipt it copies and leaves the numbering
+// and the totals alone.
+TEST_F(FiscalReceipts, AReprintTakesNoNumberAndAddsNothingToTheTotals) {
+  const int handle = Open("<NumberingSequence>Store,Till</NumberingSequence>");
+  const std::string sale =
+      Receipt("<Type>Sale</Type><TotalAmount>2.5</TotalAmount>",
+              Product("Pane", "1", "2.5", "2.5", "0400"), Payment("Cash", "Contanti", "2.5"));
+  const auto number = [](const Result& aResult) {
+    return Between(aResult.output, "<ReceiptNumber>", "</ReceiptNumber>");
+  };
+  Result first;
+  Print(handle, sale, &first);
+  EXPECT_EQ(number(first), "1");
+  const std::size_t jobs = fPrinter.Jobs().size();
+  const Result reprint = Call(
+      "REPRINTFR",
+      Request(handle,
+              "<ReceiptReference><ReceiptType>Sale</ReceiptType><ReceiptNumber>1</ReceiptNumber>"
+              "</ReceiptReference>" +
+                  Receipt("<Type>Sale</Type><TotalAmount>2.5</TotalAmount><IsReprint>true"
+                          "</IsReprint>",
+                          Product("Pane", "1", "2.5", "2.5", "0400"),
+                          Payment("Cash", "Contanti", "2.5"))));
+  EXPECT_EQ(reprint.status, 0) << reprint.error;
+  const auto copy = JobLines(fPrinter.WaitForJob(jobs + 1));
+  EXPECT_NE(std::find(copy.begin(), copy.end(), "Documento N: 0000-0001"), copy.end());
+  Result second;
+  Print(handle, sale, &second);
+  EXPECT_EQ(number(second), "2");
+  const Result z =
+      Call("PRINTZR", Request(handle, "<ZReport><StoreCode>" + fStore + "</StoreCode><TillCode>" +
+                                          fTill + "</TillCode></ZReport>"));
+  EXPECT_EQ(z.status, 0) << z.error;
+  EXPECT_EQ(Between(z.output, "<DayReceiptsNumber>", "</DayReceiptsNumber>"), "2");
+  EXPECT_EQ(Between(z.output, "<DayTotalAmount>", "</DayTotalAmount>"), "5");
+}
+
 TEST_F(FiscalReceipts, DriverKeptTotalsGiveTheXAndZReports) {
   const int handle = Open("<XZReport>true</XZReport>");
   const auto sale = [&](const std::string& aType, const std::string& aAmount) {
