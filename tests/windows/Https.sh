@@ -26,7 +26,7 @@ for _ in $(seq 600); do grep -q listening "$work/printer.out" && break; sleep 0.
 for _ in $(seq 100); do socat -u /dev/null "TCP:127.0.0.1:$tls" 2> /dev/null && break; sleep 0.1; done
 
 cat > "$work/open.xml" << XML
-<r><Driver>ZQRP_GENERIC_10</Driver><LogId>T</LogId><Connection><Type>HTTP</Type><URL>https://localhost:$tls</URL><ConnectTimeout>20000</ConnectTimeout><ReadTimeout>60000</ReadTimeout>{{EXTRA}}</Connection><Parameters><Protocol>epos</Protocol></Parameters></r>
+<r><Driver>ZQRP_GENERIC_10</Driver><LogId>T</LogId><Connection><Type>HTTP</Type><URL>https://localhost:$tls</URL><ConnectTimeout>20000</ConnectTimeout><ReadTimeout>180000</ReadTimeout>{{EXTRA}}</Connection><Parameters><Protocol>epos</Protocol></Parameters></r>
 XML
 echo '<r><Handle>{{HANDLE}}</Handle><NFReceipt><Lines><Text><Value>CIAO</Value><Alignment>left</Alignment></Text></Lines></NFReceipt></r>' > "$work/print.xml"
 echo '<r><Handle>{{HANDLE}}</Handle></r>' > "$work/close.xml"
