@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -169,13 +170,16 @@ class Library {
 std::u16string Wide(const std::string& aUtf8);
 std::string Narrow(const std::u16string& aUtf16);
 
-// Calls a request export with UTF-8 text through the BSTR exports.
+// Calls a request export with UTF-8 text through the BSTR exports. On Linux the result is
+// checked against the export's result schema, and a request answered with success against its
+// request schema (schemas/); a mismatch is a test failure at aWhere.
 struct Result {
   int status;
   std::string output;
   std::string error;
 };
-Result Call(const char* aExport, const std::string& aXml);
+Result Call(const char* aExport, const std::string& aXml,
+            std::source_location aWhere = std::source_location::current());
 
 // The whole content of a file; empty when it cannot be read.
 inline std::string ReadFileBytes(const std::filesystem::path& aPath) {
@@ -203,7 +207,8 @@ inline std::string Between(const std::string& aText, const std::string& aOpen,
   const auto end = aText.find(aClose, start);
   return aText.substr(start + aOpen.size(), end - start - aOpen.size());
 }
-Result Call(Library& aLibrary, const char* aExport, const std::string& aXml);
+Result Call(Library& aLibrary, const char* aExport, const std::string& aXml,
+            std::source_location aWhere = std::source_location::current());
 
 // The version text the library must answer: "Version " + the version of the last block of
 // resources/version.txt + " - " + its release date in the "C" locale's short date (mm/dd/yy),

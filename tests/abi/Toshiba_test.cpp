@@ -131,7 +131,7 @@ TEST_F(ToshibaThroughLibrary, NonFiscalReceiptOfTheBuiltInLayout) {
             "<NFReceipt><Header><Lines><Text><Value>BOTTEGA DEL CAFFE</Value><Alignment>center"
             "</Alignment><Effects>bold</Effects><Size>2</Size></Text></Lines></Header><Lines><Text>"
             "<Value>Caffè € 1,20</Value><Alignment>left</Alignment></Text><Barcode><Value>abc123"
-            "</Value><Type>code128</Type><HRI>true</HRI><Alignment>center</Alignment></Barcode>"
+            "</Value><Type>code128</Type><HRI>true</HRI></Barcode>"
             "<Barcode><Value>https://esempio.it/r?n=7</Value><Type>qrcode</Type><HRI>false</HRI>"
             "</Barcode><Text><Value>Ritiro</Value><Alignment>right</Alignment><Effects>"
             "underline,invertcolors</Effects></Text></Lines><Footer><Lines><Text><Value>GRAZIE"
@@ -140,10 +140,10 @@ TEST_F(ToshibaThroughLibrary, NonFiscalReceiptOfTheBuiltInLayout) {
       DocumentStart() + Logo(32) +
       TextLine(Centred("BOTTEGA DEL CAFFE"), {.doubleHeight = true, .bold = true}) +
       TextLine("Caff" + E_GRAVE + " " + EURO + " 1,20") +
-      // Code 128 is printed as Code 39, upper-cased.
-      CENTER + HRI_BELOW + BARCODE_HEIGHT_12MM + MODULE_WIDTH_3 + Code39("ABC123") +
-      // A barcode line without alignment takes the centred style of the layout.
-      CENTER + HRI_NONE + QR_MODULE_1 + QrCode("https://esempio.it/r?n=7") +
+      // Code 128 is printed as Code 39, upper-cased. Barcode lines take the centred style of
+      // the layout: a request gives them no alignment.
+      CENTER + HRI_BELOW + BARCODE_HEIGHT_12MM + MODULE_WIDTH_3 + Code39("ABC123") + CENTER +
+      HRI_NONE + QR_MODULE_1 + QrCode("https://esempio.it/r?n=7") +
       TextLine(RightAligned("Ritiro"), {.underline = true, .reverse = true}) +
       TextLine(Centred("GRAZIE")) +
       // The layout's closing line shows the variable ReceiptDateTime, which a non-fiscal
