@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -16,6 +17,7 @@
 
 #include "Library.h"
 #include "RecordingPrinter.h"
+#include "SchemaCheck.h"
 #include "ShellCommand.h"
 
 namespace zqrp_abi {
@@ -72,19 +74,26 @@ std::string Comparable(std::string aResult) {
 
 // The answers of a `zqrp call` run: "== EXPORT: status N" starts each, then its result text and,
 // on failure, a line "-- error: text".
-std::vector<std::string> Answers(const std::string& aOutput) {
-  std::vector<std::string> answers;
+struct Answer {
+  int status = 0;
+  std::string text;
+};
+
+std::vector<Answer> Answers(const std::string& aOutput) {
+  std::vector<Answer> answers;
   std::istringstream in(aOutput);
   std::string line;
   bool inError = false;  // the error text, which may take several lines, ends an answer
   while (std::getline(in, line)) {
     if (line.starts_with("== ")) {
-      answers.emplace_back();
+      const auto status = line.rfind("status ");
+      answers.push_back(
+          {status == std::string::npos ? 0 : std::atoi(line.c_str() + status + 7), ""});
       inError = false;
     } else if (line.starts_with("-- error: ")) {
       inError = true;
     } else if (!answers.empty() && !inError) {
-      answers.back() += line + "\n";
+      answers.back().text += line + "\n";
     }
   }
   return answers;
@@ -128,11 +137,21 @@ TEST_P(DocExamples, RunAsShown) {
   }
   ASSERT_FALSE(requests.empty()) << GetParam() << " shows no request";
   const zqrp::test::CommandResult run = zqrp::test::RunCommand(command + " 2>&1");
-  const std::vector<std::string> answers = Answers(run.output);
+  const std::vector<Answer> answers = Answers(run.output);
   ASSERT_EQ(answers.size(), requests.size()) << run.output;
   for (std::size_t i = 0; i < requests.size(); ++i) {
+    // Every answer, and every request the library took, also meet their schemas.
+    const std::string& name = requests[i]->exportName;
+    std::string text = answers[i].text;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    EXPECT_EQ(ResultSchemaErrors(name, text), "")
+        << GetParam() << ":" << requests[i]->line << ": the answer to " << name;
+    if (answers[i].status == 0) {
+      EXPECT_EQ(RequestSchemaErrors(name, requests[i]->text), "")
+          << GetParam() << ":" << requests[i]->line << ": " << name;
+    }
     if (!shown[i]) continue;
-    EXPECT_EQ(Comparable(answers[i]), Comparable(shown[i]->text))
+    EXPECT_EQ(Comparable(answers[i].text), Comparable(shown[i]->text))
         << GetParam() << ":" << shown[i]->line << ": the answer to " << requests[i]->exportName
         << " (request at line " << requests[i]->line << ")";
   }
@@ -141,7 +160,7 @@ TEST_P(DocExamples, RunAsShown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reference, DocExamples,
-                         ::testing::Values("README.md", "calls.md", "receipts.md"),
+                         ::testing::Values("README.md", "calls.md", "receipts.md", "printers.md"),
                          [](const auto& aInfo) {
                            std::string name = aInfo.param;
                            for (char& c : name) {
@@ -149,6 +168,18 @@ INSTANTIATE_TEST_SUITE_P(Reference, DocExamples,
                            }
                            return name;
                          });
+
+// The layouts page shows the built-in layouts in full: as the library carries them.
+TEST(DocLayouts, TheBuiltInLayoutsAreShownAsTheyAre) {
+  const std::string page = ReadFileBytes(fs::path(ZQRP_SOURCE_DIR) / "docs" / "layouts.md");
+  for (const char* name : {"DocumentLayout.xml", "StyleLayout.xml"}) {
+    std::string layout = ReadFileBytes(fs::path(ZQRP_SOURCE_DIR) / "resources" / name);
+    if (layout.starts_with("\xEF\xBB\xBF")) layout.erase(0, 3);  // the page has no mark
+    layout = std::regex_replace(layout, std::regex("\r"), "");
+    while (!layout.empty() && layout.back() == '\n') layout.pop_back();
+    EXPECT_NE(page.find("```xml\n" + layout + "\n```"), std::string::npos) << name;
+  }
+}
 
 }  // namespace
 }  // namespace zqrp_abi

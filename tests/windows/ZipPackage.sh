@@ -16,6 +16,8 @@ ZQRP_GENERIC_10.dll
 docs/
 docs/README.md
 docs/calls.md
+docs/layouts.md
+docs/printers.md
 docs/receipts.md
 examples/
 examples/print_receipt.c
