@@ -6,6 +6,7 @@
 #   lib/pkgconfig/zqrp.pc                 pkg-config
 #   lib/cmake/zqrp/                       find_package(zqrp): the imported target zqrp::zqrp
 #   include/zqrp/ZQRP_*.h                 the public headers
+#   include/zqrp/schemas/                 the XML Schemas of the requests and results
 #   share/man/man1/zqrp.1.gz              the manual page
 #   share/doc/zqrp/                       the README, copyright, changelog.gz, the examples and
 #                                         the integrator's reference (reference/)
@@ -29,6 +30,8 @@ install(FILES ${CMAKE_BINARY_DIR}/install/libzqrp.so DESTINATION ${ZQRP_INSTALL_
 
 file(GLOB ZQRP_PUBLIC_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/include/ZQRP_*.h)
 install(FILES ${ZQRP_PUBLIC_HEADERS} DESTINATION include/zqrp)
+# The XML Schemas of the requests and results, with the headers (zqrp validate finds them there).
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/schemas/ DESTINATION include/zqrp/schemas)
 
 configure_file(${CMAKE_SOURCE_DIR}/cmake/zqrp.pc.in ${CMAKE_BINARY_DIR}/install/zqrp.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/install/zqrp.pc DESTINATION lib/pkgconfig)

@@ -11,6 +11,8 @@ file(GLOB ZQRP_PRINTER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/print
      ${CMAKE_SOURCE_DIR}/tools/render/*.cpp ${CMAKE_SOURCE_DIR}/tools/validate/*.cpp)
 list(FILTER ZQRP_PRINTER_SOURCES EXCLUDE
      REGEX "/tools/printer/[A-Za-z]+${ZQRP_OTHER_SYSTEM}\\.cpp$")
+# The schema checker (libxml2) is a library of its own: the Windows build has no libxml2.
+list(FILTER ZQRP_PRINTER_SOURCES EXCLUDE REGEX "/tools/validate/SchemaChecker\\.cpp$")
 add_library(zqrp_printer STATIC ${ZQRP_PRINTER_SOURCES})
 target_include_directories(zqrp_printer PUBLIC ${CMAKE_SOURCE_DIR}/tools)
 target_link_libraries(zqrp_printer PUBLIC zqrp_core)

@@ -109,6 +109,7 @@ install(FILES ${ZQRP_DEF} DESTINATION lib)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION .)
 # The integrator's reference.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION docs FILES_MATCHING PATTERN "*.md")
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/schemas/ DESTINATION include/schemas)
 install(FILES ${CMAKE_SOURCE_DIR}/examples/print_receipt.c DESTINATION examples)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/requests DESTINATION examples)
 # The DLL carries Liberation Mono for the PDF copies: its licence goes with it.

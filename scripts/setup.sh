@@ -8,14 +8,15 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build ccache pkg-config libpugixml-dev libcurl4-openssl-dev
   libqrencode-dev libzint-dev libhpdf-dev libcairo2-dev libpango1.0-dev libturbojpeg0-dev
-  libcups2-dev libssl-dev libpng-dev fonts-liberation2 fonts-dejavu-core ca-certificates)
+  libcups2-dev libssl-dev libpng-dev libxml2-dev fonts-liberation2 fonts-dejavu-core
+  ca-certificates)
 windows=0
 for option in "$@"; do
   case $option in
     --tests)
       packages+=(libgtest-dev libgmock-dev libbenchmark-dev cups cups-client zbar-tools socat
         poppler-utils qpdf openssl clang libclang-rt-14-dev dpkg-dev lintian file python3
-        debootstrap libxml2-dev)
+        debootstrap)
       ;;
     --windows)
       windows=1

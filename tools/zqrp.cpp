@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -15,12 +16,16 @@
 #include <vector>
 
 #include "ZQRP_GENERIC_10.h"
+#include "platform/HostPath.h"
 #include "platform/ProgramArguments.h"
 #include "platform/StandardStreams.h"
 #include "platform/Utf8Path.h"
 #include "printer/VirtualPrinter.h"
 #include "render/Render.h"
 #include "validate/Validate.h"
+#ifdef ZQRP_SCHEMA_CHECK
+#include "validate/SchemaChecker.h"
+#endif
 
 // fontconfig keeps its configuration through offsets LeakSanitizer cannot follow: the preview's
 // text drawing would otherwise fail sanitized builds at exit.
@@ -194,6 +199,20 @@ int RunPrinter(int argc, char** argv) {
   return 0;
 }
 
+#ifdef ZQRP_SCHEMA_CHECK
+// The XML Schemas: where ZQRP_SCHEMAS says, else installed with the headers beside the command,
+// else those of the source tree the command was built from.
+std::string SchemaFolder() {
+  if (const char* folder = std::getenv("ZQRP_SCHEMAS"); folder && *folder) return folder;
+  const std::filesystem::path installed =
+      std::filesystem::path(zqrp::platform::HostExecutableFolder()) / ".." / "include" / "zqrp" /
+      "schemas";
+  std::error_code error;
+  if (std::filesystem::is_regular_file(installed / "common.xsd", error)) return installed.string();
+  return ZQRP_SOURCE_SCHEMAS;
+}
+#endif
+
 int RunValidate(int argc, char** argv) {
   std::string exportName;
   std::vector<std::string> files;
@@ -218,7 +237,26 @@ int RunValidate(int argc, char** argv) {
   static constexpr const char* kKinds[] = {"request", "document layout", "style layout", "file"};
   bool allValid = true;
   for (const std::string& file : files) {
-    const zqrp::validate::Report report = zqrp::validate::ValidateFile(file, exportName, values);
+    zqrp::validate::Report report = zqrp::validate::ValidateFile(file, exportName, values);
+#ifdef ZQRP_SCHEMA_CHECK
+    // A request is checked against its schema first: it names what the readers ignore too.
+    if (report.kind == zqrp::validate::FileKind::Request && !report.exportName.empty()) {
+      static zqrp::validate::SchemaChecker checker(SchemaFolder());
+      std::vector<zqrp::validate::Problem> problems;
+      for (const auto& problem : checker.RequestProblems(report.exportName, report.text)) {
+        // An enumeration is a choice of patterns: the one libxml2 quotes is only the last.
+        std::string message = problem.message;
+        if (const auto at = message.find(" by the pattern '");
+            at != std::string::npos && message.find("[facet 'pattern']") != std::string::npos) {
+          message.erase(at);
+          message += '.';
+        }
+        problems.push_back(zqrp::validate::AtLine(report.text, problem.line, message));
+      }
+      problems.insert(problems.end(), report.problems.begin(), report.problems.end());
+      report.problems = std::move(problems);
+    }
+#endif
     for (const auto& problem : report.problems) {
       std::printf("%s\n", zqrp::validate::FormatProblem(file, problem).c_str());
     }

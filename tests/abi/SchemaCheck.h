@@ -1,15 +1,15 @@
 #pragma once
 
-// Checks requests and results against the XML schemas of schemas/ (libxml2; Linux builds only).
-// See schemas/README.md for how a document is prepared before it is validated.
+// Checks requests and results against the XML schemas of the source's schemas/ folder (libxml2;
+// Linux builds only), through the checker zqrp validate uses.
 
 #include <string>
 
+#include "validate/SchemaChecker.h"
+
 namespace zqrp_abi {
 
-// Who reads a request: the library as shipped, or the test library whose recording driver also
-// reads parameters of its own (TraceFile, Refuse, IOError, Throw), left out before validation.
-enum class RequestReader { kShippedLibrary, kTestDriver };
+using zqrp::validate::RequestReader;
 
 // Whether an export has schemas (every request export; VERSION takes a driver name instead).
 bool HasSchemas(const std::string& aExport);

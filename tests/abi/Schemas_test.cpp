@@ -121,7 +121,7 @@ TEST(SchemaChecker, FlagsUnknownElementsAndValuesTheLibraryRefuses) {
         "line 1: Element 'PrintLocation': [facet 'enumeration'] The value 'ecr' is not an "
         "element of the set {'', 'ECR', 'EFT'}.");
   EXPECT_EQ(RequestSchemaErrors("CLOSE", "<r><Handle>1</Handle>"),
-            "not parsed by libxml2: Premature end of data in tag r line 1\n\n");
+            "line 1: not parsed by libxml2: Premature end of data in tag r line 1\n");
 }
 
 TEST(SchemaChecker, ChecksResultsInTheirOrder) {

@@ -110,7 +110,7 @@ TEST(ZqrpTool, ValidateTellsWhatEachFileIsAndItsProblems) {
   const auto dir = std::filesystem::path(::testing::TempDir()) / "zqrp_tool_validate";
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "bad.xml")
-      << "<r>\n<Handle>1</Handle><Receipt><Type>Sael</Type></Receipt></r>";
+      << "<r>\n<Handle>1</Handle><Receipt><Type>Sael</Type>\n  <Tpye/></Receipt></r>";
   const std::string source = ZQRP_SOURCE_DIR;
   const std::string good = source + "/examples/requests/printfr.xml " + source +
                            "/examples/requests/open.xml " + source + "/resources/StyleLayout.xml";
@@ -123,8 +123,13 @@ TEST(ZqrpTool, ValidateTellsWhatEachFileIsAndItsProblems) {
   const zqrp::test::CommandResult invalid =
       RunTool("validate --set PORT=9 '" + bad + "' " + source + "/examples/requests/close.xml");
   EXPECT_EQ(invalid.status, 1);
-  EXPECT_EQ(invalid.output, bad + ":2:28: ReceiptType sael is invalid\n" + source +
-                                "/examples/requests/close.xml: valid request\n");
+  // Against the schema first (which also names what the library would ignore), then with the
+  // library's readers.
+  EXPECT_EQ(invalid.output,
+            bad + ":2:1: Element 'Type': [facet 'pattern'] The value 'Sael' is not accepted.\n" +
+                bad + ":3:3: Element 'Tpye': This element is not expected.\n" + bad +
+                ":2:28: ReceiptType sael is invalid\n" + source +
+                "/examples/requests/close.xml: valid request\n");
   std::filesystem::remove_all(dir);
 }
 

@@ -51,6 +51,7 @@ expected_files() {
     for header in "$ZQRP_SOURCE_DIR"/include/ZQRP_*.h; do
       echo "include/zqrp/$(basename "$header")"
     done
+    (cd "$ZQRP_SOURCE_DIR" && find schemas -type f | sed 's|^|include/zqrp/|')
   } | LC_ALL=C sort
 }
 

@@ -16,7 +16,7 @@ diff -u <(printf 'Package: zqrp\nVersion: %s\nArchitecture: %s\nSection: libs\n'
 # pango's pkg-config names it and that build's link keeps it, though no symbol of it is used.
 expected_depends=(fonts-liberation2 libc6 libcairo2 libcups2 libcurl4 libgcc-s1 libglib2.0-0
   libhpdf-2.3.0 libpango-1.0-0 libpangocairo-1.0-0 libpng16-16 libqrencode4 libstdc++6
-  libturbojpeg0 libzint2.11)
+  libturbojpeg0 libxml2 libzint2.11)
 if [ "$ZQRP_SANITIZE" = 1 ]; then expected_depends+=(libasan8 libubsan1 libharfbuzz0b); fi
 diff -u <(printf '%s\n' "${expected_depends[@]}" | LC_ALL=C sort) \
   <(dpkg-deb --field "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | LC_ALL=C sort)

@@ -135,6 +135,7 @@ Report ValidateFile(const std::string& aPath, const std::string& aExport,
   // The placeholders zqrp call fills: {{HANDLE}} (a handle of an OPEN) and those given.
   for (const auto& [name, value] : aValues) text = ReplaceAll(text, "{{" + name + "}}", value);
   text = ReplaceAll(text, "{{HANDLE}}", "1");
+  report.text = text;
   pugi::xml_document document;
   const pugi::xml_parse_result parsed = document.load_buffer(
       text.data(), text.size(), pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
@@ -184,6 +185,25 @@ Report ValidateFile(const std::string& aPath, const std::string& aExport,
     fail(error.what());
   }
   return report;
+}
+
+Problem AtLine(const std::string& aText, int aLine, std::string aMessage) {
+  Problem problem{aLine, 1, std::move(aMessage)};
+  if (aLine <= 0) {
+    problem.line = problem.column = 0;
+    return problem;
+  }
+  std::size_t start = 0;
+  for (int line = 1; line < aLine && start != std::string::npos; ++line) {
+    start = aText.find('\n', start);
+    if (start != std::string::npos) ++start;
+  }
+  if (start == std::string::npos) return problem;
+  const std::size_t first = aText.find_first_not_of(" \t\r", start);
+  if (first != std::string::npos && aText[first] != '\n') {
+    problem.column = static_cast<int>(first - start) + 1;
+  }
+  return problem;
 }
 
 std::string FormatProblem(const std::string& aPath, const Problem& aProblem) {

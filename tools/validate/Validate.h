@@ -21,7 +21,12 @@ struct Report {
   FileKind kind = FileKind::Unknown;
   std::string exportName;  // of a request
   std::vector<Problem> problems;
+  std::string text;  // as read, its placeholders filled
 };
+
+// aProblem's line with the column of its first character that is not blank, for a problem
+// known by its line only.
+Problem AtLine(const std::string& aText, int aLine, std::string aMessage);
 
 // Checks the file aPath: a request (of the export aExport, or of the one its content shows: its
 // Method element, else its document element such as Receipt or Connection; without either, its
