@@ -181,5 +181,33 @@ TEST(DocLayouts, TheBuiltInLayoutsAreShownAsTheyAre) {
   }
 }
 
+// The minimal plug-ins of the plug-ins page (its C blocks that are whole files: those with an
+// #include) compile against the public headers.
+TEST(DocPlugins, TheExamplePlugInsCompile) {
+  const std::string page = ReadFileBytes(fs::path(ZQRP_SOURCE_DIR) / "docs" / "plugins.md");
+  const fs::path folder = fs::temp_directory_path() / ("doc_plugins_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  int compiled = 0;
+  std::size_t at = 0;
+  while ((at = page.find("```c\n", at)) != std::string::npos) {
+    const std::size_t start = at + 5;
+    const std::size_t end = page.find("```", start);
+    ASSERT_NE(end, std::string::npos);
+    const std::string code = page.substr(start, end - start);
+    at = end + 3;
+    if (code.find("#include") == std::string::npos) continue;  // a declaration shown alone
+    const fs::path file = folder / ("plugin" + std::to_string(++compiled) + ".c");
+    std::ofstream(file) << code;
+    const zqrp::test::CommandResult run =
+        zqrp::test::RunCommand("cc -std=c11 -Wall -Werror -fsyntax-only -I " +
+                               zqrp::test::Quoted(std::string(ZQRP_SOURCE_DIR) + "/include") + " " +
+                               zqrp::test::Quoted(file.string()) + " 2>&1");
+    EXPECT_EQ(run.status, 0) << "plug-in " << compiled << ":\n" << code << run.output;
+  }
+  EXPECT_GE(compiled, 4);  // the RT server, the processor, the external library, the OPOS control
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
 }  // namespace
 }  // namespace zqrp_abi

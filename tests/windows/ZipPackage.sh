@@ -17,8 +17,10 @@ docs/
 docs/README.md
 docs/calls.md
 docs/layouts.md
+docs/plugins.md
 docs/printers.md
 docs/receipts.md
+docs/store.md
 examples/
 examples/print_receipt.c
 examples/requests/
