@@ -239,11 +239,20 @@ int RunValidate(int argc, char** argv) {
   for (const std::string& file : files) {
     zqrp::validate::Report report = zqrp::validate::ValidateFile(file, exportName, values);
 #ifdef ZQRP_SCHEMA_CHECK
-    // A request is checked against its schema first: it names what the readers ignore too.
-    if (report.kind == zqrp::validate::FileKind::Request && !report.exportName.empty()) {
+    // A file is checked against its schema first: it names what the readers ignore too.
+    using zqrp::validate::FileKind;
+    const bool request = report.kind == FileKind::Request && !report.exportName.empty();
+    const bool layout =
+        report.kind == FileKind::DocumentLayout || report.kind == FileKind::StyleLayout;
+    if (request || layout) {
       static zqrp::validate::SchemaChecker checker(SchemaFolder());
       std::vector<zqrp::validate::Problem> problems;
-      for (const auto& problem : checker.RequestProblems(report.exportName, report.text)) {
+      const auto found =
+          request ? checker.RequestProblems(report.exportName, report.text)
+                  : checker.LayoutProblems(
+                        report.kind == FileKind::DocumentLayout ? "DocumentLayout" : "StyleLayout",
+                        report.text);
+      for (const auto& problem : found) {
         // An enumeration is a choice of patterns: the one libxml2 quotes is only the last.
         std::string message = problem.message;
         if (const auto at = message.find(" by the pattern '");

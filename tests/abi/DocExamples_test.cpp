@@ -181,6 +181,34 @@ TEST(DocLayouts, TheBuiltInLayoutsAreShownAsTheyAre) {
   }
 }
 
+// The built-in layouts, and every whole layout the layouts page shows (its worked example), meet
+// the layout schemas.
+TEST(DocLayouts, TheLayoutsMeetTheirSchemas) {
+  for (const char* name : {"DocumentLayout", "StyleLayout"}) {
+    EXPECT_EQ(LayoutSchemaErrors(name, ReadFileBytes(fs::path(ZQRP_SOURCE_DIR) / "resources" /
+                                                     (std::string(name) + ".xml"))),
+              "")
+        << name;
+  }
+  const std::string page = ReadFileBytes(fs::path(ZQRP_SOURCE_DIR) / "docs" / "layouts.md");
+  int layouts = 0;
+  for (std::size_t at = page.find("```xml\n"); at != std::string::npos;
+       at = page.find("```xml\n", at)) {
+    const std::size_t start = at + 7;
+    const std::size_t end = page.find("```", start);
+    ASSERT_NE(end, std::string::npos);
+    const std::string block = page.substr(start, end - start);
+    at = end + 3;
+    for (const char* root : {"DocumentLayout", "StyleLayout"}) {
+      const std::string open = std::string("<") + root + ">";
+      if (block.find(open) == std::string::npos || block.find(open) > 60) continue;
+      ++layouts;
+      EXPECT_EQ(LayoutSchemaErrors(root, block), "") << block;
+    }
+  }
+  EXPECT_GE(layouts, 3);  // the two built-in layouts and the worked example
+}
+
 // The minimal plug-ins of the plug-ins page (its C blocks that are whole files: those with an
 // #include) compile against the public headers.
 TEST(DocPlugins, TheExamplePlugInsCompile) {

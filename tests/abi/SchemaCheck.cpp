@@ -24,4 +24,8 @@ std::string ResultSchemaErrors(const std::string& aExport, const std::string& aO
   return zqrp::validate::ProblemsText(Checker().ResultProblems(aExport, aOutput));
 }
 
+std::string LayoutSchemaErrors(const std::string& aRoot, const std::string& aLayout) {
+  return zqrp::validate::ProblemsText(Checker().LayoutProblems(aRoot, aLayout));
+}
+
 }  // namespace zqrp_abi

@@ -23,4 +23,7 @@ std::string RequestSchemaErrors(const std::string& aExport, const std::string& a
 // empty when it is valid.
 std::string ResultSchemaErrors(const std::string& aExport, const std::string& aOutput);
 
+// The problems of a layout file against schemas/layouts/<aRoot>.xsd; empty when it is valid.
+std::string LayoutSchemaErrors(const std::string& aRoot, const std::string& aLayout);
+
 }  // namespace zqrp_abi

@@ -130,6 +130,17 @@ TEST(ZqrpTool, ValidateTellsWhatEachFileIsAndItsProblems) {
                 bad + ":3:3: Element 'Tpye': This element is not expected.\n" + bad +
                 ":2:28: ReceiptType sael is invalid\n" + source +
                 "/examples/requests/close.xml: valid request\n");
+  // A layout against its schema: a value the reader would silently take as another.
+  std::string styles = zqrp_abi::ReadFileBytes(source + "/resources/StyleLayout.xml");
+  styles.replace(styles.find("<Align>center</Align>"), 21, "<Align>centre</Align>");
+  std::ofstream(dir / "styles.xml") << styles;
+  const std::string layout = (dir / "styles.xml").string();
+  const zqrp::test::CommandResult misspelt = RunTool("validate '" + layout + "'");
+  EXPECT_EQ(misspelt.status, 1);
+  EXPECT_EQ(misspelt.output,
+            layout +
+                ":6:7: Element 'Align': [facet 'pattern'] The value 'centre' is not "
+                "accepted.\n");
   std::filesystem::remove_all(dir);
 }
 

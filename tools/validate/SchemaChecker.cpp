@@ -288,6 +288,16 @@ std::vector<SchemaProblem> SchemaChecker::ResultProblems(const std::string& aExp
   return Validate(*fSchemas, "results/" + aExport + ".xsd", document.get());
 }
 
+std::vector<SchemaProblem> SchemaChecker::LayoutProblems(const std::string& aRoot,
+                                                         const std::string& aLayout) {
+  if (aRoot != "DocumentLayout" && aRoot != "StyleLayout") return {{0, "no schema for " + aRoot}};
+  const std::lock_guard lock(fMutex);
+  std::vector<SchemaProblem> problems;
+  const Document document = Parse(aLayout, problems);
+  if (!document) return problems;
+  return Validate(*fSchemas, "layouts/" + aRoot + ".xsd", document.get());
+}
+
 std::string ProblemsText(const std::vector<SchemaProblem>& aProblems) {
   std::string text;
   for (const SchemaProblem& problem : aProblems) {

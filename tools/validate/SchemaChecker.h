@@ -39,6 +39,9 @@ class SchemaChecker {
   std::vector<SchemaProblem> RequestProblems(
       const std::string& aExport, const std::string& aRequest,
       RequestReader aReader = RequestReader::kShippedLibrary);
+  // The problems of a layout file against layouts/<aRoot>.xsd (aRoot: DocumentLayout or
+  // StyleLayout).
+  std::vector<SchemaProblem> LayoutProblems(const std::string& aRoot, const std::string& aLayout);
   // The problems of a result text, wrapped in <Result>, against results/<export>.xsd.
   std::vector<SchemaProblem> ResultProblems(const std::string& aExport, const std::string& aOutput);
 
