@@ -95,11 +95,13 @@ constexpr const char* kUsage =
     "\n"
     "validate: tells whether each FILE is a request (of the export --export names, else of the\n"
     "one its Method or its document element shows: Receipt is PRINTFR, Connection OPEN...), a\n"
-    "document layout or a style layout, and reads it with the library's own readers: every\n"
-    "element, value, date and number they take, for a document layout also its styles and\n"
-    "formats. {{HANDLE}} is read as 1 and --set fills {{NAME}}, as call does. Each problem is\n"
-    "printed as FILE:LINE:COLUMN: message, a valid file as \"FILE: valid KIND\". The exit\n"
-    "status is 0 when every file is valid, 1 otherwise, 2 on a usage error.\n"
+    "document layout or a style layout, checks it against its XML Schema (those installed with\n"
+    "the headers, or of the folder ZQRP_SCHEMAS names; not in the Windows command) and reads it\n"
+    "with the library's own readers: every element, value, date and number they take, for a\n"
+    "document layout also its styles and formats. {{HANDLE}} is read as 1 and --set fills\n"
+    "{{NAME}}, as call does. Each problem is printed as FILE:LINE:COLUMN: message, a valid file\n"
+    "as \"FILE: valid KIND\". The exit status is 0 when every file is valid, 1 otherwise, 2 on a\n"
+    "usage error.\n"
     "\n"
     "--version prints the library's version and release date, the text of its VERSION export.\n";
 
