@@ -10,7 +10,11 @@ trap 'rm -rf "$out"' EXIT
 actual=$(python3 -c 'import sys, zipfile
 for n in sorted(zipfile.ZipFile(sys.argv[1]).namelist()):
     print(n)' "$out/$name.zip")
-expected=$(sed "s|^|$name/|" << 'LIST'
+# The XML Schemas go with the headers, whatever files schemas/ holds.
+source=$(cd "$(dirname "$0")/../.." && pwd)
+schemas=$(cd "$source" && find schemas -type d -printf '%p/\n' -o -type f -print |
+  sed 's|^schemas|include/schemas|')
+expected=$( (echo "$schemas"; cat) << 'LIST' | LC_ALL=C sort | sed "s|^|$name/|"
 README.md
 ZQRP_GENERIC_10.dll
 docs/
@@ -31,53 +35,6 @@ include/
 include/ZQRP_GENERIC_10.h
 include/ZQRP_OPOS.h
 include/ZQRP_PLUGINS.h
-include/schemas/
-include/schemas/README.md
-include/schemas/common.xsd
-include/schemas/requests/
-include/schemas/requests/CLOSE.xsd
-include/schemas/requests/DISPLAY.xsd
-include/schemas/requests/EJREPORT.xsd
-include/schemas/requests/GETDEPTTABLE.xsd
-include/schemas/requests/GETDRSTATUS.xsd
-include/schemas/requests/GETEJFILES.xsd
-include/schemas/requests/GETLOTTERYRCPTSTATUS.xsd
-include/schemas/requests/GETSTATUS.xsd
-include/schemas/requests/GETVATTABLE.xsd
-include/schemas/requests/OPEN.xsd
-include/schemas/requests/OPENDR.xsd
-include/schemas/requests/PAY.xsd
-include/schemas/requests/PRINTFR.xsd
-include/schemas/requests/PRINTNFR.xsd
-include/schemas/requests/PRINTXR.xsd
-include/schemas/requests/PRINTZR.xsd
-include/schemas/requests/REPRINTFR.xsd
-include/schemas/requests/SET.xsd
-include/schemas/requests/SETDATETIME.xsd
-include/schemas/requests/SETDEPTTABLE.xsd
-include/schemas/requests/SETVATTABLE.xsd
-include/schemas/results/
-include/schemas/results/CLOSE.xsd
-include/schemas/results/DISPLAY.xsd
-include/schemas/results/EJREPORT.xsd
-include/schemas/results/GETDEPTTABLE.xsd
-include/schemas/results/GETDRSTATUS.xsd
-include/schemas/results/GETEJFILES.xsd
-include/schemas/results/GETLOTTERYRCPTSTATUS.xsd
-include/schemas/results/GETSTATUS.xsd
-include/schemas/results/GETVATTABLE.xsd
-include/schemas/results/OPEN.xsd
-include/schemas/results/OPENDR.xsd
-include/schemas/results/PAY.xsd
-include/schemas/results/PRINTFR.xsd
-include/schemas/results/PRINTNFR.xsd
-include/schemas/results/PRINTXR.xsd
-include/schemas/results/PRINTZR.xsd
-include/schemas/results/REPRINTFR.xsd
-include/schemas/results/SET.xsd
-include/schemas/results/SETDATETIME.xsd
-include/schemas/results/SETDEPTTABLE.xsd
-include/schemas/results/SETVATTABLE.xsd
 lib/
 lib/ZQRP_GENERIC_10.def
 lib/libZQRP_GENERIC_10.dll.a
