@@ -13,9 +13,9 @@
 #include <string>
 
 #include "Library.h"
+#include "OposControlForms.h"
 #ifdef _WIN32
 #include "ComClassRegistry.h"
-#include "StandInAutomation.h"
 #endif
 
 namespace zqrp_abi {
@@ -57,51 +57,30 @@ class OposRequests : public ::testing::Test {
       fs::temp_directory_path() / ("opos_trace_" + std::to_string(::getpid()) + ".txt");
 };
 
-enum class ControlForm { kLibrary, kAutomation };
-
 // The stand-in control in each of its forms: the control library named by the parameter
 // OPOSControl, and on Windows the automation object named by the connection's ProgID.
-class OposDevice : public OposRequests, public ::testing::WithParamInterface<ControlForm> {
+class OposDevice : public OposRequests, public ::testing::WithParamInterface<standin::ControlForm> {
  protected:
   void SetUp() override {
     OposRequests::SetUp();
-#ifdef _WIN32
-    if (GetParam() == ControlForm::kAutomation) {
-      fRegistration.emplace();
-      ASSERT_EQ(fRegistration->Result(), S_OK);
-    }
-#endif
+    fForm.Register(GetParam());
   }
   void TearDown() override {
     OposRequests::TearDown();
-#ifdef _WIN32
-    fRegistration.reset();
-#endif
+    fForm.Release();
   }
   // OPEN with the stand-in control (none when !aWithControl) and the script.
   Result Open(bool aWithControl, const std::string& aScript = "") {
     if (!aWithControl) return OpenWith("", "", aScript);
-    if (GetParam() == ControlForm::kLibrary) return OpenLibrary(fControl, aScript);
+    if (GetParam() == standin::ControlForm::kLibrary) return OpenLibrary(fControl, aScript);
     return OpenWith("<ProgID>ZQRP.StandInOpos</ProgID>", "", aScript);
   }
 
-#ifdef _WIN32
-  std::optional<standin::AutomationRegistration> fRegistration;
-#endif
+  standin::ControlFormRegistration fForm;
 };
 
-constexpr ControlForm kControlForms[] = {
-    ControlForm::kLibrary,
-#ifdef _WIN32
-    ControlForm::kAutomation,
-#endif
-};
-
-INSTANTIATE_TEST_SUITE_P(, OposDevice, ::testing::ValuesIn(kControlForms),
-                         [](const ::testing::TestParamInfo<ControlForm>& aInfo) {
-                           return aInfo.param == ControlForm::kLibrary ? "ControlLibrary"
-                                                                       : "AutomationControl";
-                         });
+INSTANTIATE_TEST_SUITE_P(, OposDevice, ::testing::ValuesIn(standin::kControlForms),
+                         standin::ControlFormName);
 
 TEST_P(OposDevice, OpenClaimsAndEnablesAndCloseUndoesIt) {
   const Result opened = Open(true);

@@ -8,11 +8,9 @@
 #include <optional>
 #include <thread>
 
+#include "OposControlForms.h"
 #include "PortableEnvironment.h"
 #include "TestSupport.h"
-#ifdef _WIN32
-#include "StandInAutomation.h"
-#endif
 
 namespace zqrp {
 namespace {
@@ -73,49 +71,27 @@ class OposTransport : public ::testing::Test {
 // The stand-in control in each of its forms: the control library, and on Windows the automation
 // object (registered for the test under its own ProgID). Both record and answer alike, so the
 // expectations are the same.
-enum class ControlForm { kLibrary, kAutomation };
-
-class OposControls : public OposTransport, public ::testing::WithParamInterface<ControlForm> {
+class OposControls : public OposTransport,
+                     public ::testing::WithParamInterface<standin::ControlForm> {
  protected:
-  void SetUp() override {
-#ifdef _WIN32
-    if (GetParam() == ControlForm::kAutomation) {
-      fRegistration.emplace();
-      ASSERT_EQ(fRegistration->Result(), S_OK);
-    }
-#endif
-  }
+  void SetUp() override { fForm.Register(GetParam()); }
   void TearDown() override {
     OposTransport::TearDown();
-#ifdef _WIN32
-    fRegistration.reset();
-#endif
+    fForm.Release();
   }
   void Open(const std::string& aScript) {
-    if (GetParam() == ControlForm::kLibrary) {
+    if (GetParam() == standin::ControlForm::kLibrary) {
       OposTransport::Open(aScript);
     } else {
       OposTransport::Open(aScript, "", "ZQRP.StandInOpos");
     }
   }
 
-#ifdef _WIN32
-  std::optional<standin::AutomationRegistration> fRegistration;
-#endif
+  standin::ControlFormRegistration fForm;
 };
 
-constexpr ControlForm kControlForms[] = {
-    ControlForm::kLibrary,
-#ifdef _WIN32
-    ControlForm::kAutomation,
-#endif
-};
-
-INSTANTIATE_TEST_SUITE_P(, OposControls, ::testing::ValuesIn(kControlForms),
-                         [](const ::testing::TestParamInfo<ControlForm>& aInfo) {
-                           return aInfo.param == ControlForm::kLibrary ? "ControlLibrary"
-                                                                       : "AutomationControl";
-                         });
+INSTANTIATE_TEST_SUITE_P(, OposControls, ::testing::ValuesIn(standin::kControlForms),
+                         standin::ControlFormName);
 
 TEST(OposResultCodes, EveryUnifiedPosNameAndUnknownOtherwise) {
   const char* const results[] = {"OPOS_E_CLOSED",     "OPOS_E_CLAIMED",  "OPOS_E_NOTCLAIMED",
