@@ -25,6 +25,53 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A fenced block of a Markdown text: the words of its info string ("xml", "request",
+// "PRINTFR"), its text, the line of its opening fence, and whether a fence closed it.
+struct Fenced {
+  std::vector<std::string> info;
+  std::string text;
+  int line = 0;
+  bool closed = false;
+};
+
+std::vector<Fenced> FencedBlocks(const std::string& aMarkdown) {
+  std::vector<Fenced> blocks;
+  std::istringstream in(aMarkdown);
+  std::string line;
+  int number = 0;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    ++number;
+    if (inside) {
+      if (line.starts_with("```")) {
+        blocks.back().closed = true;
+        inside = false;
+      } else {
+        blocks.back().text += line + "\n";
+      }
+    } else if (line.starts_with("```")) {
+      Fenced& block = blocks.emplace_back();
+      std::istringstream words(line.substr(3));
+      for (std::string word; words >> word;) block.info.push_back(word);
+      block.line = number;
+      inside = true;
+    }
+  }
+  return blocks;
+}
+
+// The text of every closed block whose info string is exactly aLanguage ("xml", "c").
+std::vector<std::string> PlainBlocks(const std::string& aMarkdown, const std::string& aLanguage) {
+  std::vector<std::string> texts;
+  for (const Fenced& block : FencedBlocks(aMarkdown)) {
+    EXPECT_TRUE(block.closed) << "the block at line " << block.line << " has no closing fence";
+    if (block.closed && block.info == std::vector<std::string>{aLanguage}) {
+      texts.push_back(block.text);
+    }
+  }
+  return texts;
+}
+
 struct Block {
   std::string kind;  // "request" or "result"
   std::string exportName;
@@ -35,25 +82,10 @@ struct Block {
 // The fenced blocks "```xml request EXPORT" and "```xml result EXPORT" of a Markdown text.
 std::vector<Block> ExampleBlocks(const std::string& aMarkdown) {
   std::vector<Block> blocks;
-  std::istringstream in(aMarkdown);
-  std::string line;
-  int number = 0;
-  Block* open = nullptr;
-  while (std::getline(in, line)) {
-    ++number;
-    if (open) {
-      if (line.starts_with("```")) {
-        open = nullptr;
-      } else {
-        open->text += line + "\n";
-      }
-      continue;
-    }
-    std::istringstream fence(line);
-    std::string start, kind, name;
-    fence >> start >> kind >> name;
-    if (start == "```xml" && (kind == "request" || kind == "result") && !name.empty()) {
-      open = &blocks.emplace_back(Block{kind, name, "", number});
+  for (const Fenced& block : FencedBlocks(aMarkdown)) {
+    const auto& info = block.info;
+    if (info.size() >= 3 && info[0] == "xml" && (info[1] == "request" || info[1] == "result")) {
+      blocks.push_back(Block{info[1], info[2], block.text, block.line});
     }
   }
   return blocks;
@@ -192,13 +224,7 @@ TEST(DocLayouts, TheLayoutsMeetTheirSchemas) {
   }
   const std::string page = ReadFileBytes(fs::path(ZQRP_SOURCE_DIR) / "docs" / "layouts.md");
   int layouts = 0;
-  for (std::size_t at = page.find("```xml\n"); at != std::string::npos;
-       at = page.find("```xml\n", at)) {
-    const std::size_t start = at + 7;
-    const std::size_t end = page.find("```", start);
-    ASSERT_NE(end, std::string::npos);
-    const std::string block = page.substr(start, end - start);
-    at = end + 3;
+  for (const std::string& block : PlainBlocks(page, "xml")) {
     for (const char* root : {"DocumentLayout", "StyleLayout"}) {
       const std::string open = std::string("<") + root + ">";
       if (block.find(open) == std::string::npos || block.find(open) > 60) continue;
@@ -216,13 +242,7 @@ TEST(DocPlugins, TheExamplePlugInsCompile) {
   const fs::path folder = fs::temp_directory_path() / ("doc_plugins_" + std::to_string(::getpid()));
   fs::create_directories(folder);
   int compiled = 0;
-  std::size_t at = 0;
-  while ((at = page.find("```c\n", at)) != std::string::npos) {
-    const std::size_t start = at + 5;
-    const std::size_t end = page.find("```", start);
-    ASSERT_NE(end, std::string::npos);
-    const std::string code = page.substr(start, end - start);
-    at = end + 3;
+  for (const std::string& code : PlainBlocks(page, "c")) {
     if (code.find("#include") == std::string::npos) continue;  // a declaration shown alone
     const fs::path file = folder / ("plugin" + std::to_string(++compiled) + ".c");
     std::ofstream(file) << code;
