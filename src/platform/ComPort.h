@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -104,6 +105,9 @@ class TComPort {
   void SetModemLine(int aLine, bool aOn);
   // Waits until the output queue is empty, while it keeps shrinking within the write time-out.
   bool Drain();
+  // Drain's wait, the same on every system: aPendingBytes tells the bytes in the output queue
+  // (0 or less when it is empty or the port cannot tell). Records the failure in LastError().
+  bool WaitUntilSent(const std::function<std::int64_t()>& aPendingBytes);
 
   std::uint32_t fComNumber = 0;
   std::string fDevicePath;

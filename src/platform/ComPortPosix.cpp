@@ -291,32 +291,10 @@ bool TComPort::WriteText(std::string_view aText) {
 }
 
 bool TComPort::Drain() {
-  int pending = 0;
-  if (::ioctl(Fd(fComHandle), TIOCOUTQ, &pending) != 0 || pending <= 0) {
-    fUnsentOutput = false;
-    return true;
-  }
-  int last = pending;
-  auto lastProgress = Clock::now();
-  while (pending > 0) {
-    if (MillisecondsLeft(lastProgress + std::chrono::milliseconds(fWriteTimeoutMs)) <= 0) {
-      fLastError = "The port sent no byte for " + std::to_string(fWriteTimeoutMs) + " ms (" +
-                   std::to_string(pending) + " bytes not sent).";
-      return false;
-    }
-    // About the time the line needs for what is left (10 bits a byte), between 1 and 50 ms.
-    const std::uint64_t needed =
-        static_cast<std::uint64_t>(pending) * 10000 / std::max<std::uint32_t>(fBaudRate, 1);
-    std::this_thread::sleep_for(
-        std::chrono::milliseconds(std::clamp<std::uint64_t>(needed, 1, 50)));
-    if (::ioctl(Fd(fComHandle), TIOCOUTQ, &pending) != 0) break;
-    if (pending < last) {
-      last = pending;
-      lastProgress = Clock::now();
-    }
-  }
-  fUnsentOutput = false;
-  return true;
+  return WaitUntilSent([this]() -> std::int64_t {
+    int pending = 0;
+    return ::ioctl(Fd(fComHandle), TIOCOUTQ, &pending) == 0 ? pending : 0;
+  });
 }
 
 void TComPort::ClearBuffers() {

@@ -228,35 +228,13 @@ bool TComPort::WriteText(std::string_view aText) {
 
 bool TComPort::Drain() {
   // Some drivers (a USB adapter's, Wine's on a pseudo-terminal) end the flush while bytes still
-  // wait in their output queue, which closing the port would drop: wait until it is empty, while
-  // it keeps shrinking within the write time-out.
+  // wait in their output queue, which closing the port would drop.
   const ComPortSystem& calls = Calls(fSystem);
-  const auto pending = [&]() -> DWORD {
+  return WaitUntilSent([&]() -> std::int64_t {
     COMSTAT status{};
     DWORD errors = 0;
     return calls.clearCommError(AsHandle(fComHandle), &errors, &status) ? status.cbOutQue : 0;
-  };
-  DWORD left = pending();
-  DWORD last = left;
-  ULONGLONG lastProgress = GetTickCount64();
-  while (left > 0) {
-    if (GetTickCount64() - lastProgress > static_cast<ULONGLONG>(fWriteTimeoutMs)) {
-      fLastError = "The port sent no byte for " + std::to_string(fWriteTimeoutMs) + " ms (" +
-                   std::to_string(left) + " bytes not sent).";
-      return false;
-    }
-    // About the time the line needs for what is left (10 bits a byte), between 1 and 50 ms.
-    const std::uint64_t needed =
-        std::uint64_t{left} * 10000 / std::max<std::uint32_t>(fBaudRate, 1);
-    Sleep(static_cast<DWORD>(std::clamp<std::uint64_t>(needed, 1, 50)));
-    left = pending();
-    if (left < last) {
-      last = left;
-      lastProgress = GetTickCount64();
-    }
-  }
-  fUnsentOutput = false;
-  return true;
+  });
 }
 
 void TComPort::ClearBuffers() {

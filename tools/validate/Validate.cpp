@@ -40,12 +40,16 @@ Problem At(std::string_view aText, std::ptrdiff_t aOffset, std::string aMessage)
   return problem;
 }
 
+std::string TrimmedText(std::string_view aText) {
+  const auto first = aText.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  return std::string(aText.substr(first, aText.find_last_not_of(" \t\r\n") - first + 1));
+}
+
 // The export of a request whose export is not given: its Method (OPEN for "Open"), else the
 // first document element the exports read.
 std::string ExportOf(const pugi::xml_node& aRoot) {
-  std::string method = aRoot.child_value("Method");
-  method.erase(0, method.find_first_not_of(" \t\r\n"));
-  method.erase(method.find_last_not_of(" \t\r\n") + 1);
+  const std::string method = TrimmedText(aRoot.child_value("Method"));
   if (!method.empty()) {
     std::string name = UpperCase(method);
     if (FindExport(name)) return name;
@@ -70,12 +74,6 @@ std::string ExportOf(const pugi::xml_node& aRoot) {
     if (aRoot.child(element)) return name;
   }
   return {};
-}
-
-std::string TrimmedText(std::string_view aText) {
-  const auto first = aText.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  return std::string(aText.substr(first, aText.find_last_not_of(" \t\r\n") - first + 1));
 }
 
 // The element a reader's message is about, else aRoot: one holding the value the message
