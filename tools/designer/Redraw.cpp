@@ -76,6 +76,21 @@ std::string RequestToPrint(const std::string& aRequest, const std::string& aLayo
   return text.str();
 }
 
+// The problems of a layout text whose document element must be aRoot.
+validate::Report Checked(const std::string& aText, const std::string& aPath, const char* aRoot) {
+  pugi::xml_document document;
+  if (document.load_buffer(aText.data(), aText.size(), pugi::parse_default, pugi::encoding_utf8) &&
+      std::string_view(document.document_element().name()) != aRoot) {
+    validate::Report report;
+    report.problems.push_back(
+        {0, 0,
+         std::string("the document element must be ") + aRoot + ", not " +
+             (document.document_element() ? document.document_element().name() : "none")});
+    return report;
+  }
+  return validate::ValidateText(aText, aPath);
+}
+
 }  // namespace
 
 Redrawer::Redrawer(std::string aFolder)
@@ -88,21 +103,12 @@ RedrawResult Redrawer::Redraw(const RedrawInput& aInput) {
   const std::string layoutPath = platform::PathText(folder / "layout.xml");
   const std::string stylePath = platform::PathText(folder / kStyleName) + ".veltos";
   // The style layout first: the document layout reads it.
-  validate::Report style = validate::ValidateText(aInput.style, stylePath);
-  if (style.problems.empty() && style.kind != validate::FileKind::StyleLayout) {
-    style.problems.push_back({0, 0, "the style layout's document element must be StyleLayout"});
-  }
-  AddProblems(style, "style", result.problems);
+  AddProblems(Checked(aInput.style, stylePath, "StyleLayout"), "style", result.problems);
   const std::string layout = WithStyles(aInput.layout, platform::PathText(folder / kStyleName));
   if (result.problems.empty()) {
     platform::WriteFileAtomically(platform::Utf8Path(stylePath), aInput.style);
     platform::WriteFileAtomically(platform::Utf8Path(layoutPath), layout);
-    validate::Report document = validate::ValidateText(layout, layoutPath);
-    if (document.problems.empty() && document.kind != validate::FileKind::DocumentLayout) {
-      document.problems.push_back(
-          {0, 0, "the document layout's document element must be DocumentLayout"});
-    }
-    AddProblems(document, "layout", result.problems);
+    AddProblems(Checked(layout, layoutPath, "DocumentLayout"), "layout", result.problems);
   }
   AddProblems(validate::ValidateText(aInput.request, "", aInput.exportName), "request",
               result.problems);
