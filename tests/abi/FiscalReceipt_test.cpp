@@ -318,6 +318,42 @@ TEST_F(FiscalReceipts, LayoutModePrintsTheLayoutsFormatsWithTheirVariables) {
             expected);
 }
 
+// A layout is parsed once and kept while its file keeps its size and modification time; a file
+// replaced with one of the same size (a new time), or with the same time (a new size), is read
+// again for the next receipt.
+TEST_F(FiscalReceipts, AKeptLayoutIsReadAgainWhenItsFileChanges) {
+  namespace fs = std::filesystem;
+  const fs::path layout = fFolder / "kept.xml";
+  const auto write = [&layout](const std::string& aHeader) {
+    std::ofstream(layout, std::ios::binary | std::ios::trunc)
+        << "<DocumentLayout><Aspect><Styles>StyleLayout</Styles><DefaultStyle>Line_Default"
+           "</DefaultStyle><FontMaps><Font Name=\"A\" MapKey=\"ePOS\">font_a</Font></FontMaps>"
+           "</Aspect><Formats><Format Name=\"ReceiptH\"><Text>"
+        << aHeader
+        << "</Text></Format><Format Name=\"Line\"><Text>{{Description}}</Text></Format>"
+           "</Formats></DocumentLayout>";
+  };
+  const int handle = Open();
+  const auto header = [&] {
+    const auto printed = Print(
+        handle, Receipt("<Type>Sale</Type><Layout>" + layout.string() + "</Layout>",
+                        Product("Caffe", "1", "1", "1", "2200"), Payment("Cash", "Contanti", "1")));
+    return printed.empty() ? std::string() : printed.front();
+  };
+  write("HEAD ROMA");
+  const fs::file_time_type first = fs::last_write_time(layout);
+  EXPECT_EQ(header(), "HEAD ROMA");
+  EXPECT_EQ(header(), "HEAD ROMA");
+
+  write("HEAD RIMA");  // the same size
+  fs::last_write_time(layout, first + std::chrono::seconds(2));
+  EXPECT_EQ(header(), "HEAD RIMA");
+
+  write("HEAD ROMANA");  // the same time as the version printed last
+  fs::last_write_time(layout, first + std::chrono::seconds(2));
+  EXPECT_EQ(header(), "HEAD ROMANA");
+}
+
 // An item line's own discounts, their percentage of its amount and their opposites, and its
 // amount after them: a sale with a discount of its own, a sale without one, a return.
 TEST_F(FiscalReceipts, ItemLinesOfferTheirOwnDiscountsAndTheirOpposites) {
