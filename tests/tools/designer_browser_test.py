@@ -415,6 +415,22 @@ def run(binary, artifacts, work):
               "layout.xml.bak is not the file as it was before Save")
         passed.append("saved: %s" % saved["status"])
 
+        # Download: the document layout's text as a file named after it.
+        downloads = work / "downloads"
+        downloads.mkdir()
+        devtools.call("Browser.setDownloadBehavior", behavior="allow",
+                      downloadPath=str(downloads))
+        page.click("download-button")
+        downloaded = downloads / layout_path.name
+        deadline = time.monotonic() + SAVE_SECONDS
+        while not downloaded.is_file() and time.monotonic() < deadline:
+            time.sleep(POLL_SECONDS)
+        check(downloaded.is_file(), "Download wrote no %s in %d s (the folder holds %r)"
+              % (downloaded.name, SAVE_SECONDS, sorted(p.name for p in downloads.iterdir())))
+        check(downloaded.read_bytes() == edited.encode("utf-8"),
+              "the downloaded %s is not the edited text" % downloaded.name)
+        passed.append("downloaded %s" % downloaded.name)
+
         # (5) The page as it looks, for the README.
         artifacts.mkdir(parents=True, exist_ok=True)
         page.screenshot(artifacts / "designer.png")
