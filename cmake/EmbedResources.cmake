@@ -1,4 +1,11 @@
-# Writes a C++ source that holds every file of RESOURCE_DIR as a byte array, keyed by file name.
+# Writes a C++ source that holds every file of RESOURCE_DIR as a byte array, keyed by file name:
+# the table zqrp::platform::kEmbeddedResources, or TABLE in namespace NAMESPACE when given.
+if(NOT TABLE)
+  set(TABLE kEmbeddedResources)
+endif()
+if(NOT NAMESPACE)
+  set(NAMESPACE zqrp::platform)
+endif()
 file(GLOB files LIST_DIRECTORIES false "${RESOURCE_DIR}/*")
 list(SORT files)
 set(body "")
@@ -14,5 +21,5 @@ foreach(f IN LISTS files)
   string(APPEND table "  {\"${name}\", kRes${index}, ${size}},\n")
   math(EXPR index "${index} + 1")
 endforeach()
-file(WRITE "${OUT}.tmp" "// Generated from the files of resources/.\n#include \"platform/EmbeddedResources.h\"\n\nnamespace zqrp::platform {\nnamespace {\n${body}}\n\nconst EmbeddedResource kEmbeddedResources[] = {\n${table}  {nullptr, nullptr, 0}};\n\n}  // namespace zqrp::platform\n")
+file(WRITE "${OUT}.tmp" "// Generated from the files of ${RESOURCE_DIR}.\n#include \"platform/EmbeddedResources.h\"\n\nnamespace ${NAMESPACE} {\nnamespace {\n${body}}\n\nextern const zqrp::platform::EmbeddedResource ${TABLE}[];\nconst zqrp::platform::EmbeddedResource ${TABLE}[] = {\n${table}  {nullptr, nullptr, 0}};\n\n}  // namespace ${NAMESPACE}\n")
 file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)

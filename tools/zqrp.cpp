@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "ZQRP_GENERIC_10.h"
+#include "designer/Designer.h"
 #include "platform/HostPath.h"
 #include "platform/ProgramArguments.h"
 #include "platform/StandardStreams.h"
 #include "platform/Utf8Path.h"
+#include "printer/TcpServer.h"
 #include "printer/VirtualPrinter.h"
 #include "render/Render.h"
 #include "validate/Validate.h"
@@ -42,6 +44,7 @@ constexpr const char* kUsage =
     "       zqrp render PRINTFR|PRINTNFR FILE [--open FILE] [--protocol image|escpos]\n"
     "                   [--line-length N] --out FILE\n"
     "       zqrp validate [--export EXPORT] [--set NAME=VALUE ...] FILE...\n"
+    "       zqrp designer [LAYOUT] [--style STYLE] [--request FILE] [--port N]\n"
     "       zqrp --version\n"
     "       zqrp --help\n"
     "\n"
@@ -102,6 +105,16 @@ constexpr const char* kUsage =
     "{{NAME}}, as call does. Each problem is printed as FILE:LINE:COLUMN: message, a valid file\n"
     "as \"FILE: valid KIND\". The exit status is 0 when every file is valid, 1 otherwise, 2 on a\n"
     "usage error.\n"
+    "\n"
+    "designer: a page to edit a layout in the browser and see the receipt as it will print. It\n"
+    "serves on 127.0.0.1 (port N, default a free one) and prints \"open ADDRESS\" first: open\n"
+    "ADDRESS, which holds the page's key, in a browser on the same computer. The page edits the\n"
+    "document layout LAYOUT (a file that does not exist starts from the built-in layout; none:\n"
+    "the built-in layout) and its style layout (STYLE, else the file the layout names, else the\n"
+    "built-in one), shows a sample request or FILE, and redraws the receipt after each change:\n"
+    "the page of the image protocol and the ESC/POS job as the virtual printer prints it,\n"
+    "problems shown at their line. Save writes a layout back to its file, the previous version\n"
+    "kept as FILE.bak; no other file is written, nothing is printed. SIGTERM or SIGINT ends it.\n"
     "\n"
     "--version prints the library's version and release date, the text of its VERSION export.\n";
 
@@ -283,6 +296,42 @@ int RunValidate(int argc, char** argv) {
   return allValid ? 0 : 1;
 }
 
+int RunDesigner(int argc, char** argv) {
+  zqrp::designer::DesignerOptions options;
+  for (int i = 2; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option != "--style" && option != "--request" && option != "--port") {
+      if (option.starts_with("--")) return UsageError("designer does not take " + option);
+      if (!options.layout.empty()) return UsageError("designer edits one LAYOUT");
+      options.layout = option;
+      continue;
+    }
+    if (i + 1 >= argc) return UsageError(option + " needs a value");
+    const std::string value = argv[++i];
+    if (option == "--style") options.style = value;
+    if (option == "--request") options.request = value;
+    if (option == "--port") {
+      char* end = nullptr;
+      const long port = std::strtol(value.c_str(), &end, 10);
+      if (!end || *end != '\0' || port < 0 || port > 65535) {
+        return UsageError("bad port " + value);
+      }
+      options.port = static_cast<std::uint16_t>(port);
+    }
+  }
+  try {
+    zqrp::printer::CatchTerminationSignals();
+    zqrp::designer::RunDesigner(options, [](const std::string& aLine) {
+      std::printf("%s\n", aLine.c_str());
+      std::fflush(stdout);
+    });
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zqrp: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
+
 int RunRender(int argc, char** argv) {
   if (argc < 3) return UsageError("render needs PRINTFR or PRINTNFR and a request FILE");
   if (argc < 4) return UsageError("render needs a request FILE after " + std::string(argv[2]));
@@ -454,10 +503,12 @@ int main(int argc, char** argv) {
     return status == 0 ? 0 : 1;
   }
   if (argc < 2)
-    return UsageError("a command is needed: call, printer, render, validate, --version or --help");
+    return UsageError(
+        "a command is needed: call, printer, render, validate, designer, --version or --help");
   const std::string command = argv[1];
   if (command == "printer") return RunPrinter(argc, argv);
   if (command == "render") return RunRender(argc, argv);
+  if (command == "designer") return RunDesigner(argc, argv);
   if (command == "validate") return RunValidate(argc, argv);
   if (command == "call") return RunCall(argc, argv);
   if (command == "--version") return UsageError("--version takes nothing after it");

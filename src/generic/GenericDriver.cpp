@@ -91,6 +91,10 @@ kFiscalPrinter_GENERIC::LineVariables::LineVariables(const layout::VariableList&
       Effects(aVars.Resolve("Effects")),
       Line(aVars.Resolve("#line")) {}
 
+void kFiscalPrinter_GENERIC::UseTotalsFolder(const std::filesystem::path& aFolder) {
+  fPOSSequence = std::make_unique<kPOSSequence>(aFolder);
+}
+
 kFiscalPrinter_GENERIC::kFiscalPrinter_GENERIC(kReceiptPrinterHandler& aHandler)
     : kFiscalPrinterDevice(aHandler), fEvaluator(*this) {
   fPOSSequence = std::make_unique<kPOSSequence>();

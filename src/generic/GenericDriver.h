@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -171,6 +172,9 @@ class kFiscalPrinter_GENERIC : public kFiscalPrinterDevice, private kTemplateHos
   const kPrintDriver& TextCopy() const;
   bool NoFiscalOpen() const { return fNoFiscalOpen; }
   bool LocalXZReport() const { return fLocalXZReport; }
+  // Keeps the till's totals in aFolder instead of the home folder's: a preview's own store, so
+  // that a report drawn there reads and closes no real till's day.
+  void UseTotalsFolder(const std::filesystem::path& aFolder);
   zqPOSCounterRules NumberingSequence() const { return fNumberingSequence; }
   const kReceiptSendMailThread& MailThread() const { return *fMailThread; }
 

@@ -405,28 +405,35 @@ void Bitmap::SaveBmp(const std::string& aFileName, int aBitsPerPixel) const {
   if (std::fclose(file.release()) != 0) throw fail();
 }
 
-void Bitmap::SavePng(const std::string& aFileName) const {
-  if (Empty()) throw Exception("Cannot write " + aFileName + ": the picture has no pixels");
+std::vector<std::uint8_t> Bitmap::ToPng() const {
+  if (Empty()) throw Exception("the picture has no pixels");
   // 8-bit RGB on a white background, compressed with zlib's defaults.
   const PngFormat format{fWidth, fHeight, 8, PNG_COLOR_TYPE_RGB, -1, false, true};
   bool outOfMemory = false;
-  const auto png = EncodePng(
+  auto png = EncodePng(
       format,
       [this](int aY, std::uint8_t* aRow) {
         std::memcpy(aRow, fData.data() + Offset(0, aY, fWidth),
                     static_cast<std::size_t>(fWidth) * 3);
       },
       outOfMemory);
-  if (!png) {
-    throw Exception("Cannot write " + aFileName + ": " +
-                    (outOfMemory ? "out of memory" : "the PNG encoder failed"));
+  if (!png) throw Exception(outOfMemory ? "out of memory" : "the PNG encoder failed");
+  return std::move(*png);
+}
+
+void Bitmap::SavePng(const std::string& aFileName) const {
+  std::vector<std::uint8_t> png;
+  try {
+    png = ToPng();
+  } catch (const Exception& error) {
+    throw Exception("Cannot write " + aFileName + ": " + error.what());
   }
   const auto fail = [&] {
     return Exception("Cannot write " + aFileName + ": " + std::strerror(errno));
   };
   FilePtr file(OpenCFile(aFileName, "wb"));
   if (!file) throw fail();
-  if (std::fwrite(png->data(), 1, png->size(), file.get()) != png->size()) throw fail();
+  if (std::fwrite(png.data(), 1, png.size(), file.get()) != png.size()) throw fail();
   if (std::fclose(file.release()) != 0) throw fail();
 }
 

@@ -71,7 +71,9 @@ class Bitmap {
   static Bitmap FromBmp(const std::vector<std::uint8_t>& aBytes);
   std::vector<std::uint8_t> ToBmp(int aBitsPerPixel) const;
   void SaveBmp(const std::string& aFileName, int aBitsPerPixel) const;
-  // A 24-bit PNG file; raises Exception with the file name and the reason on failure.
+  // A 24-bit PNG file; raises Exception with the reason (SavePng: and the file name) on
+  // failure.
+  std::vector<std::uint8_t> ToPng() const;
   void SavePng(const std::string& aFileName) const;
 
  private:

@@ -8,7 +8,6 @@ namespace zqrp::printer {
 namespace {
 
 constexpr std::size_t kMaxHead = 64 * 1024;
-constexpr std::size_t kMaxBody = 64 * 1024 * 1024;
 constexpr std::size_t kMaxChunkLine = 1024;
 
 bool EqualsIgnoringCase(std::string_view aLeft, std::string_view aRight) {
@@ -180,7 +179,7 @@ HttpRequestReader::Status HttpRequestReader::ReadHead() {
     lengthSeen = true;
     fRemaining = length;
   }
-  if (fRemaining > kMaxBody) return Fail(413, "Payload Too Large");
+  if (fRemaining > fMaxBody) return Fail(413, "Payload Too Large");
   fState = State::kBody;
   return Status::kHead;
 }
@@ -206,7 +205,7 @@ HttpRequestReader::Status HttpRequestReader::ReadChunks() {
                                                         ? c - '0'
                                                         : std::tolower(c) - 'a' + 10);
       }
-      if (fRequest.body.size() + size > kMaxBody) return Fail(413, "Payload Too Large");
+      if (fRequest.body.size() + size > fMaxBody) return Fail(413, "Payload Too Large");
       fBuffer.erase(0, next);
       fRemaining = size;
       fState = size == 0 ? State::kTrailers : State::kChunkData;

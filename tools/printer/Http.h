@@ -33,6 +33,11 @@ struct HttpRequest {
 // Reads the requests of one connection, one after the other, from the bytes added as they come.
 class HttpRequestReader {
  public:
+  // The largest body taken by default; a larger one is refused with 413.
+  static constexpr std::size_t kDefaultMaxBody = 64 * 1024 * 1024;
+
+  explicit HttpRequestReader(std::size_t aMaxBody = kDefaultMaxBody) : fMaxBody(aMaxBody) {}
+
   enum class Status {
     kNeedMore,  // the next request is not complete yet
     kHead,      // the request line and headers of the next request are in Request()
@@ -62,6 +67,7 @@ class HttpRequestReader {
   std::string fBuffer;
   State fState = State::kHead;
   HttpRequest fRequest;
+  std::size_t fMaxBody;
   std::size_t fRemaining = 0;  // bytes of the body or of the chunk still to come
   int fErrorStatus = 0;
   std::string fErrorReason;

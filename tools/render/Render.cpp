@@ -4,22 +4,23 @@
 #include <sstream>
 #include <thread>
 
-#include "device/ResultRecords.h"
 #include "base/Exception.h"
 #include "base/TextFunctions.h"
 #include "base/Xml.h"
 #include "device/ReceiptPrinterHandler.h"
+#include "device/ResultRecords.h"
 #include "generic/GenericDriver.h"
+#include "platform/Utf8Path.h"
 #include "printdrivers/PrintDriverImage.h"
 #include "printer/TcpServer.h"
 
 namespace zqrp::render {
 
-namespace {
+namespace {}  // namespace
 
 // A printer that takes every job and keeps nothing: the driver sends its document as it would
 // to a real one, and the picture or the bytes are taken from the driver afterwards.
-class Sink {
+class DocumentRenderer::Sink {
  public:
   Sink() : fServer("127.0.0.1", 0) {
     fThread = std::thread([this] {
@@ -48,6 +49,8 @@ class Sink {
   std::atomic<bool> fStop{false};
   std::thread fThread;
 };
+
+namespace {
 
 // The text of the Parameters element of an OPEN request without its Protocol and LineLength
 // elements (the render sets them), and those two; raises with the parser's message.
@@ -79,7 +82,12 @@ OpenParameters ReadOpenParameters(const std::string& aOpenRequest) {
 
 }  // namespace
 
-RenderedDocument RenderDocument(const RenderOptions& aOptions, std::string aRequest) {
+DocumentRenderer::DocumentRenderer(std::string aTotalsFolder)
+    : fSink(std::make_unique<Sink>()), fTotalsFolder(std::move(aTotalsFolder)) {}
+
+DocumentRenderer::~DocumentRenderer() = default;
+
+RenderedDocument DocumentRenderer::Render(const RenderOptions& aOptions, std::string aRequest) {
   const OpenParameters open = ReadOpenParameters(aOptions.openRequest);
   RenderedDocument rendered;
   rendered.protocol = !aOptions.protocol.empty() ? aOptions.protocol
@@ -95,17 +103,21 @@ RenderedDocument RenderDocument(const RenderOptions& aOptions, std::string aRequ
        at = aRequest.find("{{HANDLE}}")) {
     aRequest.replace(at, 10, "0");
   }
-  Sink sink;
+  const bool report = aOptions.exportName == "PRINTXR" || aOptions.exportName == "PRINTZR";
+  if (report && fTotalsFolder.empty()) {
+    throw Exception("Only PRINTFR and PRINTNFR requests can be rendered");
+  }
   kReceiptPrinterHandler opener;
   opener.Deserialize(
       "<r><Driver>ZQRP_GENERIC_10</Driver><LogId>render</LogId><Connection><Type>TCP</Type>"
       "<Address>127.0.0.1</Address><Port>" +
-          std::to_string(sink.Port()) + "</Port></Connection><Parameters>" + open.others +
+          std::to_string(fSink->Port()) + "</Port></Connection><Parameters>" + open.others +
           "<Protocol>" + rendered.protocol + "</Protocol>" +
           (lineLength.empty() ? std::string() : "<LineLength>" + lineLength + "</LineLength>") +
-          "</Parameters></r>",
+          (report ? "<XZReport>true</XZReport>" : "") + "</Parameters></r>",
       0);
   kFiscalPrinter_GENERIC driver(opener);
+  if (!fTotalsFolder.empty()) driver.UseTotalsFolder(platform::Utf8Path(fTotalsFolder));
   kReceiptPrinterHandler handler;
   std::string error;
   if (aOptions.exportName == "PRINTFR") {
@@ -117,6 +129,16 @@ RenderedDocument RenderDocument(const RenderOptions& aOptions, std::string aRequ
     handler.Deserialize(aRequest, dt_NFReceipt);
     _int_PRINTNFR_result result;
     driver.Pub_PrintNFReceipt(handler, result);
+    if (result.Error) error = result.ErrorText;
+  } else if (aOptions.exportName == "PRINTXR" && report) {
+    handler.Deserialize(aRequest, dt_XReport);
+    _int_PRINTXR_result result;
+    driver.Pub_PrintXReport(handler, result);
+    if (result.Error) error = result.ErrorText;
+  } else if (aOptions.exportName == "PRINTZR" && report) {
+    handler.Deserialize(aRequest, dt_ZReport);
+    _int_PRINTZR_result result;
+    driver.Pub_PrintZReport(handler, result);
     if (result.Error) error = result.ErrorText;
   } else {
     throw Exception("Only PRINTFR and PRINTNFR requests can be rendered");
@@ -131,6 +153,11 @@ RenderedDocument RenderDocument(const RenderOptions& aOptions, std::string aRequ
   const std::vector<std::uint8_t> png = page.ToPng();
   rendered.bytes.assign(png.begin(), png.end());
   return rendered;
+}
+
+RenderedDocument RenderDocument(const RenderOptions& aOptions, std::string aRequest) {
+  DocumentRenderer renderer;
+  return renderer.Render(aOptions, std::move(aRequest));
 }
 
 }  // namespace zqrp::render

@@ -123,9 +123,9 @@ pugi::xml_node ElementOf(const pugi::xml_node& aRoot, const std::string& aMessag
 
 Report ValidateFile(const std::string& aPath, const std::string& aExport,
                     const std::vector<std::pair<std::string, std::string>>& aValues) {
-  Report report;
   std::ifstream in(aPath, std::ios::binary);
   if (!in) {
+    Report report;
     report.problems.push_back({0, 0, "cannot read the file"});
     return report;
   }
@@ -133,7 +133,13 @@ Report ValidateFile(const std::string& aPath, const std::string& aExport,
   // The placeholders zqrp call fills: {{HANDLE}} (a handle of an OPEN) and those given.
   for (const auto& [name, value] : aValues) text = ReplaceAll(text, "{{" + name + "}}", value);
   text = ReplaceAll(text, "{{HANDLE}}", "1");
-  report.text = text;
+  return ValidateText(std::move(text), aPath, aExport);
+}
+
+Report ValidateText(std::string aText, const std::string& aPath, const std::string& aExport) {
+  Report report;
+  report.text = std::move(aText);
+  const std::string& text = report.text;
   pugi::xml_document document;
   const pugi::xml_parse_result parsed = document.load_buffer(
       text.data(), text.size(), pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);

@@ -37,6 +37,10 @@ Problem AtLine(const std::string& aText, int aLine, std::string aMessage);
 Report ValidateFile(const std::string& aPath, const std::string& aExport = "",
                     const std::vector<std::pair<std::string, std::string>>& aValues = {});
 
+// Checks a text as ValidateFile checks a file's, its placeholders already filled. aPath names
+// the file the text stands for: a document layout's style layout is found beside it.
+Report ValidateText(std::string aText, const std::string& aPath, const std::string& aExport = "");
+
 // "FILE:LINE:COLUMN: message" (or "FILE: message" for the whole file).
 std::string FormatProblem(const std::string& aPath, const Problem& aProblem);
 
