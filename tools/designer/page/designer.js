@@ -241,18 +241,28 @@
 
   // ---- Requests ----------------------------------------------------------------------------
 
-  // The export of a request from its document element, or null when it is none of the four.
+  // The export of a request from its document: the element Receipt, NFReceipt, XReport or
+  // ZReport, the root itself or, as requests are written, a child of the root
+  // (<ReceiptPrinterManager><Receipt>…). A Method element naming one of the four wins, as it
+  // does for the driver. Null when the request names none of them.
   function guessExport(text) {
-    const stripped = text
-      .replace(/^\uFEFF/, "")
-      .replace(/<\?[\s\S]*?\?>/g, "")
-      .replace(/<!--[\s\S]*?-->/g, "")
-      .replace(/<!\[CDATA\[[\s\S]*?\]\]>/g, "")
-      .replace(/<![^>]*>/g, "");
-    const match = /<\s*([A-Za-z_][\w.:-]*)/.exec(stripped);
-    if (!match) return null;
-    const root = match[1].replace(/^.*:/, "");
-    return Object.prototype.hasOwnProperty.call(EXPORTS, root) ? EXPORTS[root] : null;
+    const exports = Object.values(EXPORTS);
+    const parsed = new DOMParser().parseFromString(text, "application/xml");
+    const root = parsed.documentElement;
+    if (root && !parsed.getElementsByTagName("parsererror").length) {
+      const method = Array.from(root.children).find((child) => child.localName === "Method");
+      const named = method ? method.textContent.trim().toUpperCase() : "";
+      if (exports.includes(named)) return named;
+      for (const element of [root, ...root.children]) {
+        if (Object.prototype.hasOwnProperty.call(EXPORTS, element.localName)) {
+          return EXPORTS[element.localName];
+        }
+      }
+      return null;
+    }
+    // Text that is not well-formed XML: the first start tag of the four names.
+    const match = /<\s*(Receipt|NFReceipt|XReport|ZReport)[\s/>]/.exec(text);
+    return match ? EXPORTS[match[1]] : null;
   }
 
   function addRequestOption(entry) {
@@ -491,6 +501,9 @@
       selectTab(next.dataset.layout);
       next.focus();
     });
+  }
+  for (const picture of [ui.pageImage, ui.escposImage]) {
+    picture.addEventListener("click", () => picture.classList.toggle("actual-size"));
   }
   ui.save.addEventListener("click", save);
   ui.download.addEventListener("click", download);
