@@ -183,7 +183,7 @@ class DevTools:
         self.socket = websocket.create_connection(url, timeout=CALL_SECONDS,
                                                   suppress_origin=True)
         self.last_id = 0
-        self.exceptions = []  # the page's uncaught JavaScript exceptions
+        self.errors = []  # the page's uncaught exceptions and the errors its console shows
 
     def call(self, method, **params):
         self.last_id += 1
@@ -194,10 +194,20 @@ class DevTools:
                 if "error" in message:
                     raise Failure("DevTools %s failed: %s" % (method, message["error"]))
                 return message.get("result", {})
-            if message.get("method") == "Runtime.exceptionThrown":
-                details = message["params"]["exceptionDetails"]
-                self.exceptions.append(
-                    details.get("exception", {}).get("description") or details.get("text"))
+            self._note_error(message.get("method"), message.get("params", {}))
+
+    def _note_error(self, event, params):
+        if event == "Runtime.exceptionThrown":
+            details = params["exceptionDetails"]
+            self.errors.append(
+                details.get("exception", {}).get("description") or details.get("text"))
+        elif event == "Log.entryAdded" and params["entry"].get("level") == "error":
+            entry = params["entry"]
+            self.errors.append("%s: %s %s" % (entry.get("source"), entry.get("text"),
+                                              entry.get("url", "")))
+        elif event == "Runtime.consoleAPICalled" and params.get("type") == "error":
+            self.errors.append(" ".join(str(argument.get("value", argument.get("description")))
+                                        for argument in params.get("args", [])))
 
     def evaluate(self, expression):
         result = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
@@ -319,6 +329,7 @@ def run(binary, artifacts, work):
         devtools = DevTools(chromium.page_socket_url())
         page = Page(devtools)
         devtools.call("Runtime.enable")
+        devtools.call("Log.enable")
         devtools.call("Page.enable")
         devtools.call("Emulation.setDeviceMetricsOverride", width=VIEWPORT["width"],
                       height=VIEWPORT["height"], deviceScaleFactor=1, mobile=False)
@@ -436,8 +447,8 @@ def run(binary, artifacts, work):
         page.screenshot(artifacts / "designer.png")
         passed.append("screenshot %s" % (artifacts / "designer.png"))
 
-        check(not devtools.exceptions,
-              "the page threw JavaScript exceptions: %r" % devtools.exceptions)
+        devtools.evaluate("0")  # reads the events that came after the last call
+        check(not devtools.errors, "the page showed errors: %r" % devtools.errors)
     except BaseException:
         if page is not None:
             try:
