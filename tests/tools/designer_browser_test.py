@@ -4,7 +4,7 @@
     python3 tests/tools/designer_browser_test.py ZQRP_BINARY ARTIFACT_DIR
 
 Starts the designer on a copy of the built-in document layout, edits the layout in the page,
-breaks and mends its XML, saves it, and writes a screenshot of the page to
+breaks and mends its XML, saves it, downloads it, and writes a screenshot of the page to
 ARTIFACT_DIR/designer.png. Exits 0 when every step holds, 1 with the reason otherwise.
 Needs Debian's chromium and python3-websocket (scripts/setup.sh --tests).
 """
