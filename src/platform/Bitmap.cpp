@@ -405,10 +405,10 @@ void Bitmap::SaveBmp(const std::string& aFileName, int aBitsPerPixel) const {
   if (std::fclose(file.release()) != 0) throw fail();
 }
 
-std::vector<std::uint8_t> Bitmap::ToPng() const {
+std::vector<std::uint8_t> Bitmap::ToPng(bool aFast) const {
   if (Empty()) throw Exception("the picture has no pixels");
-  // 8-bit RGB on a white background, compressed with zlib's defaults.
-  const PngFormat format{fWidth, fHeight, 8, PNG_COLOR_TYPE_RGB, -1, false, true};
+  // 8-bit RGB on a white background, compressed with zlib's defaults, or fast.
+  const PngFormat format{fWidth, fHeight, 8, PNG_COLOR_TYPE_RGB, aFast ? 1 : -1, aFast, true};
   bool outOfMemory = false;
   auto png = EncodePng(
       format,

@@ -72,8 +72,9 @@ class Bitmap {
   std::vector<std::uint8_t> ToBmp(int aBitsPerPixel) const;
   void SaveBmp(const std::string& aFileName, int aBitsPerPixel) const;
   // A 24-bit PNG file; raises Exception with the reason (SavePng: and the file name) on
-  // failure.
-  std::vector<std::uint8_t> ToPng() const;
+  // failure. aFast: zlib's fastest level without row filters (a picture redrawn as one types,
+  // about three times the size), else the smaller file of zlib's default.
+  std::vector<std::uint8_t> ToPng(bool aFast = false) const;
   void SavePng(const std::string& aFileName) const;
 
  private:

@@ -5,11 +5,24 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's count of the bytes allocated and not freed.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "LoopbackHttpClient.h"
 #include "PngPicture.h"
 #include "TestSupport.h"
 #include "base/Base64.h"
 #include "base/TextFunctions.h"
 #include "counters/CounterFiles.h"
+#include "designer/Designer.h"
 #include "designer/DesignerFiles.h"
 #include "designer/DesignerService.h"
 #include "designer/WebText.h"
@@ -410,6 +423,69 @@ TEST_F(DesignerServiceTest, LoadsTheNamedFilesOrTheBuiltInLayouts) {
   EXPECT_EQ(none.layout.name, "DocumentLayout.xml");
   EXPECT_EQ(none.layout.path, "");
   EXPECT_EQ(none.style.text, kStyle);
+}
+
+// The bytes the process has allocated and not freed.
+std::size_t LiveHeapBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+// A thousand redraws over HTTP, as a day of editing makes: every one is answered, and once warm
+// the memory the designer holds does not grow (no layout, picture or text of a redraw is kept).
+TEST_F(DesignerServiceTest, AThousandRedrawsKeepNoMemory) {
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::string address;
+  std::thread server([&] {
+    DesignerOptions options;
+    options.layout = fLayoutPath;
+    RunDesigner(
+        options,
+        [&](const std::string& aLine) {
+          std::lock_guard lock(mutex);
+          address = aLine;
+        },
+        [&stop] { return stop.load(); });
+  });
+  int port = 0;
+  std::string token;
+  for (int i = 0; i < 500 && port == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::lock_guard lock(mutex);
+    std::sscanf(address.c_str(), "open http://127.0.0.1:%d/", &port);
+    if (const auto at = address.find("token="); at != std::string::npos)
+      token = address.substr(at + 6);
+  }
+  ASSERT_GT(port, 0);
+  ASSERT_EQ(token.size(), 32u);
+  constexpr int kWarm = 100;
+  constexpr int kRedraws = 1000;
+  constexpr std::size_t kAllowedGrowth = 64 * 1024;
+  std::size_t warm = 0;
+  {
+    test::LoopbackHttpClient client(port);
+    for (int i = 1; i <= kRedraws; ++i) {
+      // Each redraw's text differs, as typing makes it.
+      const std::string body =
+          "layout=" +
+          test::FormEscaped(kLayout + std::string("<!-- ") + std::to_string(i) + " -->") +
+          "&style=" + test::FormEscaped(kStyle) + "&request=" + test::FormEscaped(kRequest) +
+          "&export=PRINTNFR&lineLength=42&codePage=";
+      const test::HttpReply reply = client.Exchange("POST", "/api/render?token=" + token, body);
+      ASSERT_EQ(reply.status, 200) << "redraw " << i;
+      ASSERT_EQ(reply.body.substr(0, 25), "{\"ok\":true,\"problems\":[],") << "redraw " << i;
+      if (i == kWarm) warm = LiveHeapBytes();
+    }
+    const std::size_t last = LiveHeapBytes();
+    EXPECT_LT(last, warm + kAllowedGrowth)
+        << "after " << kWarm << ": " << warm << " bytes, after " << kRedraws << ": " << last;
+  }
+  stop = true;
+  server.join();
 }
 
 }  // namespace

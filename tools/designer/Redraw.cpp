@@ -132,7 +132,7 @@ RedrawResult Redrawer::Redraw(const RedrawInput& aInput) {
     const render::RenderedDocument job = fRenderer.Render(options, request);
     const std::vector<printer::PaperItem> paper = printer::DecodeEscPos(job.bytes);
     result.escPosText = printer::PaperText(paper);
-    const std::vector<std::uint8_t> png = printer::PaperPreview(paper).ToPng();
+    const std::vector<std::uint8_t> png = printer::PaperPreview(paper).ToPng(true);
     result.escPosPng.assign(png.begin(), png.end());
   } catch (const std::exception& error) {
     result.problems.push_back({"request", 0, 0, error.what()});
