@@ -16,7 +16,7 @@ for option in "$@"; do
     --tests)
       packages+=(libgtest-dev libgmock-dev libbenchmark-dev cups cups-client zbar-tools socat
         poppler-utils qpdf openssl clang libclang-rt-14-dev dpkg-dev lintian file python3
-        debootstrap)
+        debootstrap chromium python3-websocket)
       ;;
     --windows)
       windows=1
