@@ -250,6 +250,31 @@ TEST_F(DesignerServiceTest, RefusesRequestsThatAreNotItsPages) {
   EXPECT_FALSE(fs::exists(fLayoutPath + ".bak"));
 }
 
+// The page and its assets are the files of the page's folder, the page with its token.
+TEST_F(DesignerServiceTest, ServesThePageWithItsToken) {
+  const std::string folder = std::string(ZQRP_SOURCE_DIR) + "/tools/designer/page/";
+  const struct {
+    const char* path;
+    std::string body;
+    const char* type;
+  } files[] = {
+      {"/", ReplaceAll(test::ReadFile(folder + "index.html"), "{{TOKEN}}", kToken),
+       "text/html; charset=utf-8"},
+      {"/designer.js", test::ReadFile(folder + "designer.js"), "text/javascript; charset=utf-8"},
+      {"/designer.css", test::ReadFile(folder + "designer.css"), "text/css; charset=utf-8"},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.path);
+    const printer::HttpAnswer answer =
+        Service().Answer(Request("GET", std::string(file.path) + "?token=" + kToken));
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, file.body);
+    EXPECT_EQ(answer.contentType, file.type);
+  }
+  EXPECT_NE(files[0].body.find(std::string("designer.js?token=") + kToken), std::string::npos);
+  EXPECT_EQ(Service().Answer(Request("POST", std::string("/?token=") + kToken)).status, 405);
+}
+
 // The state names the files being edited: the layout and the style file it names beside it.
 TEST_F(DesignerServiceTest, StateShowsTheFilesAndTheSamples) {
   const printer::HttpAnswer answer =
