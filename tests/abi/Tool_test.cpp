@@ -58,7 +58,7 @@ TEST(ZqrpTool, HelpAndUsageErrors) {
   const struct {
     std::string arguments, message;
   } errors[] = {
-      {"", "a command is needed: call, printer, render, validate, --version or --help"},
+      {"", "a command is needed: call, printer, render, validate, designer, --version or --help"},
       {"bogus", "unknown command bogus"},
       {"call", "call needs EXPORT FILE pairs"},
       {"call OPEN", "export OPEN has no request FILE"},
@@ -86,6 +86,10 @@ TEST(ZqrpTool, HelpAndUsageErrors) {
       {"validate --export", "--export needs an export name"},
       {"validate --set PORT x.xml", "--set needs NAME=VALUE"},
       {"validate --colour x.xml", "validate does not take --colour"},
+      {"designer --colour", "designer does not take --colour"},
+      {"designer a.xml b.xml", "designer edits one LAYOUT"},
+      {"designer --port", "--port needs a value"},
+      {"designer --port 70000", "bad port 70000"},
   };
   for (const auto& error : errors) {
     const zqrp::test::CommandResult run = RunTool(error.arguments + " < /dev/null");
