@@ -49,7 +49,9 @@ def median_time(values):
 
 
 def format_time(value, unit):
-    return f"{value:.4g} {unit}"
+    """Four significant digits, or whole numbers from 1000 on."""
+    decimals = 0 if value >= 1000 else 1 if value >= 100 else 2 if value >= 10 else 3
+    return f"{value:.{decimals}f} {unit}"
 
 
 def main():
