@@ -43,13 +43,24 @@ class RenderBench {
       fNext = 0;
       aState.ResumeTiming();
     }
+    return Print(*fHandlers[fNext++], aState);
+  }
+
+  // Parses the request and prints its receipt, the parsing timed too.
+  bool ParseAndPrintNext(benchmark::State& aState) {
+    zqrp::kReceiptPrinterHandler handler;
+    handler.Deserialize(fRequest, zqrp::dt_Receipt);
+    return Print(handler, aState);
+  }
+
+ private:
+  bool Print(zqrp::kReceiptPrinterHandler& aHandler, benchmark::State& aState) {
     zqrp::_int_PRINTFR_result result;
-    fDriver->Pub_PrintReceipt(*fHandlers[fNext++], result);
+    fDriver->Pub_PrintReceipt(aHandler, result);
     if (result.Error) aState.SkipWithError(result.ErrorText.c_str());
     return !result.Error;
   }
 
- private:
   static constexpr std::size_t kBatch = 64;
   std::string fDevice;
   std::string fRequest;

@@ -159,6 +159,18 @@ void BM_PrintFRRenderOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_PrintFRRenderOnly)->Unit(benchmark::kMicrosecond);
 
+// The request to the ESC/POS bytes, parsing and rendering timed together: the library beside the
+// open-source encoders of bench/peers, which are timed from their receipt's data to their bytes.
+void BM_PrintFRParseAndRender(benchmark::State& state) {
+  zqrp_bench::RenderBench bench("<Protocol>escpos</Protocol><LineLength>48</LineLength>");
+  for (auto _ : state) {
+    if (!bench.ParseAndPrintNext(state)) break;
+    benchmark::DoNotOptimize(bench.Driver().MainDriver().RawBytes().data());
+  }
+  state.counters["bytes"] = static_cast<double>(bench.Driver().MainDriver().RawBytes().size());
+}
+BENCHMARK(BM_PrintFRParseAndRender)->Unit(benchmark::kMicrosecond);
+
 // Parsing a PRINTFR request of the 30-line receipt into the device's receipt.
 void BM_PrintFRParseOnly(benchmark::State& state) {
   const std::string request = "<r><Handle>1</Handle><Parameters/>" + Receipt() + "</r>";
