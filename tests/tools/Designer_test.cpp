@@ -367,6 +367,19 @@ TEST_F(DesignerServiceTest, ProblemsAreShownAtTheirLines) {
   EXPECT_EQ(wrongExport.body, "Only PRINTFR, PRINTNFR, PRINTXR and PRINTZR are drawn\n");
 }
 
+// A redraw whose working folder is gone answers the reason; the next one, with the folder
+// back, draws again.
+TEST_F(DesignerServiceTest, ARedrawThatCannotWriteSaysWhy) {
+  Service();
+  fs::remove_all(fFolder.Path() / "work");
+  const printer::HttpAnswer failed = Post("/api/render", RenderForm(kLayout, kStyle, kRequest));
+  EXPECT_EQ(failed.status, 500);
+  EXPECT_EQ(failed.body.rfind("Unable to write [", 0), 0u) << failed.body;
+  fs::create_directories(fFolder.Path() / "work");
+  const printer::HttpAnswer drawn = Post("/api/render", RenderForm(kLayout, kStyle, kRequest));
+  EXPECT_EQ(drawn.body.substr(0, 25), "{\"ok\":true,\"problems\":[],");
+}
+
 // Reports are drawn from a totals store of the designer's own: no till's day is read or closed.
 TEST_F(DesignerServiceTest, ReportsTouchNoTillsTotals) {
   const fs::path counters = counters::DefaultFolder();

@@ -158,7 +158,13 @@ HttpAnswer DesignerService::Answer(const HttpRequest& aRequest) {
   } else if (get && path == "/api/state") {
     answer = State();
   } else if (post && path == "/api/render") {
-    answer = Redraw(aRequest.body);
+    // A redraw that cannot write its working files (a full disk) says so instead of dropping
+    // the connection.
+    try {
+      answer = Redraw(aRequest.body);
+    } catch (const std::exception& error) {
+      answer = Text(500, "Internal Server Error", error.what());
+    }
   } else if (post && path == "/api/save") {
     answer = Save(aRequest.body);
   } else if (path == "/" || path == "/designer.js" || path == "/designer.css" ||
