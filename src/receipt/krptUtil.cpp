@@ -179,6 +179,11 @@ std::string krptUtil::EncodeAlignment(zqReceiptMessageLineAlignment aValue) {
   EncodeAlignment(aValue, text);
   return text;
 }
+std::string_view krptUtil::AlignmentText(zqReceiptMessageLineAlignment aValue) {
+  return aValue > la_none && static_cast<std::size_t>(aValue) < kAlignments.size()
+             ? kAlignments[static_cast<std::size_t>(aValue)]
+             : std::string_view();
+}
 zqReceiptMessageBarcodeType krptUtil::DecodeBarcodeType(std::string_view aText) {
   return Decode<zqReceiptMessageBarcodeType>(aText, kBarcodeTypes, "BarcodeType %s is invalid");
 }
