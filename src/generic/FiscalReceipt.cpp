@@ -245,7 +245,13 @@ void kFiscalPrinter_GENERIC::SetSubtotalDiscountVariables(const kReceiptLine& aL
   }
   SetAmountAndOpposite(fLineVars.Total, fLineVars.TotalNegated, total);
   SetAmountAndOpposite(fLineVars.Percentage, fLineVars.PercentageNegated, percentage);
-  if (aWithNetAmount) SetVar(fLineVars.NetAmount, AmountVariable(net));
+  if (!aWithNetAmount) return;
+  // A line without discounts nets its total: its text is taken from the Total variable.
+  if (net == total) {
+    SetVar(fLineVars.NetAmount, fVars.Get(fLineVars.Total));
+  } else {
+    SetVar(fLineVars.NetAmount, AmountVariable(net));
+  }
 }
 
 bool kFiscalPrinter_GENERIC::PrintFreeOfCharge(kReceipt& aReceipt, Currency aAmount) {
@@ -306,8 +312,14 @@ bool kFiscalPrinter_GENERIC::PrintProduct(kReceipt& aReceipt, kReceiptLineProduc
   SetVar(fLineVars.Description, aDescription);
   SetVar(fLineVars.Quantity, AmountVariable(aLine.Quantity));
   SetVar(fLineVars.UOM, aLine.UOM);
-  SetVar(fLineVars.Price, AmountVariable(aLine.Price));
-  SetVar(fLineVars.Amount, AmountVariable(aAmount));
+  // The amount is mostly the price: its text is made once then.
+  const std::string price = AmountVariable(aLine.Price);
+  SetVar(fLineVars.Price, price);
+  if (aAmount == aLine.Price) {
+    SetVar(fLineVars.Amount, price);
+  } else {
+    SetVar(fLineVars.Amount, AmountVariable(aAmount));
+  }
   // Returns do not offer the net amount.
   SetSubtotalDiscountVariables(aLine, aLine.LineType != rlt_ProductReturn);
   SetVar(fLineVars.Department, aLine.Department);
