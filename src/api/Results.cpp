@@ -35,6 +35,8 @@ void AppendResultText(std::string& aOut, std::string_view aValue) {
 // value is escaped: numbers, serial numbers and codes may come from a request or a peer too.
 class ResultText {
  public:
+  // Room for a whole result of the usual size: the text is not grown step by step.
+  ResultText() { fOut.reserve(kUsualLength); }
   ResultText& Text(const char* aName, std::string_view aValue) {
     Open(aName);
     AppendResultText(fOut, aValue);
@@ -82,6 +84,7 @@ class ResultText {
   std::string Take() { return std::move(fOut); }
 
  private:
+  static constexpr std::size_t kUsualLength = 512;
   std::string fOut;
 };
 

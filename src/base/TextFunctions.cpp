@@ -219,6 +219,8 @@ std::size_t CharacterCount(std::string_view aUtf8) {
 }
 
 std::string_view LeftCharacters(std::string_view aUtf8, std::size_t aCount) {
+  // A text of no more bytes than aCount has no more characters either: kept whole unread.
+  if (aUtf8.size() <= aCount) return aUtf8;
   std::size_t seen = 0;
   for (std::size_t i = 0; i < aUtf8.size(); ++i) {
     if ((static_cast<unsigned char>(aUtf8[i]) & 0xC0) != 0x80) {

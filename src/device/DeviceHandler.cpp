@@ -74,11 +74,10 @@ std::unique_ptr<pugi::xml_document> kDeviceHandler::Deserialize(std::string_view
 }
 
 int kDeviceHandler::FindParameter(std::string_view aName) const {
-  const std::string name = LowerCase(aName);
   for (std::size_t i = 0; i < fParameters.size(); ++i) {
     const std::string_view entry = fParameters[i];
     const auto equals = entry.find('=');
-    if (SameText(entry.substr(0, equals), name)) return static_cast<int>(i);
+    if (SameText(entry.substr(0, equals), aName)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -96,7 +95,7 @@ bool kDeviceHandler::ParameterExists(std::string_view aName) const {
 }
 
 bool kDeviceHandler::GetBooleanParameter(std::string_view aName) const {
-  return LowerCase(GetParameter(aName)) == "true";
+  return SameText(GetParameter(aName), "true");
 }
 
 void kDeviceHandler::SetParameter(std::string_view aName, std::string_view aValue) {

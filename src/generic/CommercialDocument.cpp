@@ -85,19 +85,25 @@ std::string kFiscalPrinter_GENERIC::LabelAndAmount(std::string_view aLabel,
 
 std::string kFiscalPrinter_GENERIC::FormatDefaultLine(std::string_view aDescription,
                                                       Currency aAmount) const {
+  std::string line;
+  FormatDefaultLine(aDescription, aAmount, line);
+  return line;
+}
+
+void kFiscalPrinter_GENERIC::FormatDefaultLine(std::string_view aDescription, Currency aAmount,
+                                               std::string& aLine) const {
   // Built in one string: this runs for nearly every line of a sales document.
   const std::string amount = AmountText(aAmount);
   const auto width = static_cast<std::size_t>(std::max(fLineLength - kDefaultColumns, 0));
   const std::string_view description = LeftCharacters(aDescription, width);
   const std::size_t characters = CharacterCount(description);
   const std::size_t amountCharacters = CharacterCount(amount);
-  std::string line;
-  line.reserve(description.size() + width + amount.size() + kAmountWidth);
-  line.append(description);
-  if (characters < width) line.append(width - characters, ' ');
-  if (amountCharacters < kAmountWidth) line.append(kAmountWidth - amountCharacters, ' ');
-  line.append(amount);
-  return line;
+  aLine.clear();
+  aLine.reserve(description.size() + width + amount.size() + kAmountWidth);
+  aLine.append(description);
+  if (characters < width) aLine.append(width - characters, ' ');
+  if (amountCharacters < kAmountWidth) aLine.append(kAmountWidth - amountCharacters, ' ');
+  aLine.append(amount);
 }
 
 std::string kFiscalPrinter_GENERIC::FormatCommercialLine(std::string_view aDescription,

@@ -245,7 +245,13 @@ void kFiscalPrinter_GENERIC::SetSubtotalDiscountVariables(const kReceiptLine& aL
   }
   SetAmountAndOpposite(fLineVars.Total, fLineVars.TotalNegated, total);
   SetAmountAndOpposite(fLineVars.Percentage, fLineVars.PercentageNegated, percentage);
-  if (aWithNetAmount) SetVar(fLineVars.NetAmount, AmountVariable(net));
+  if (!aWithNetAmount) return;
+  // A line without discounts nets its total: its text is taken from the Total variable.
+  if (net == total) {
+    SetVar(fLineVars.NetAmount, fVars.Get(fLineVars.Total));
+  } else {
+    SetVar(fLineVars.NetAmount, AmountVariable(net));
+  }
 }
 
 bool kFiscalPrinter_GENERIC::PrintFreeOfCharge(kReceipt& aReceipt, Currency aAmount) {
@@ -256,7 +262,10 @@ bool kFiscalPrinter_GENERIC::PrintFreeOfCharge(kReceipt& aReceipt, Currency aAmo
 }
 
 bool kFiscalPrinter_GENERIC::PrintProductSale(kReceipt& aReceipt, kReceiptLineProductSale& aLine) {
-  std::string description = aLine.GetDescription();
+  // The description is viewed in place when the text rule keeps it, and the default document
+  // composes the line in a string kept between lines: a sold line copies no text of its own.
+  std::string normalized;
+  std::string_view description = aLine.DescriptionView(normalized);
   const Currency amount = aLine.Amount;
   const ReceiptMode mode = Mode();
   if (mode != ReceiptMode::kLayout) {
@@ -276,10 +285,15 @@ bool kFiscalPrinter_GENERIC::PrintProductSale(kReceipt& aReceipt, kReceiptLinePr
     if (CharacterCount(description) > keep) {
       kReceiptLineText head(&aReceipt);
       head.Description = std::string(LeftCharacters(description, keep));
-      description.erase(0, head.Description.size());
+      description.remove_prefix(head.Description.size());
       if (!PrintTextLine(aReceipt, head)) return false;
     }
-    description = PricedDescription(description, aLine.TaxCode, amount);
+    if (mode == ReceiptMode::kDefault) {
+      FormatDefaultLine(description, amount, fProductLine);
+      return PrintProduct(aReceipt, aLine, "ProductSale", fProductLine, amount);
+    }
+    return PrintProduct(aReceipt, aLine, "ProductSale",
+                        FormatCommercialLine(description, aLine.TaxCode, amount), amount);
   }
   return PrintProduct(aReceipt, aLine, "ProductSale", description, amount);
 }
@@ -292,14 +306,20 @@ bool kFiscalPrinter_GENERIC::PrintProductReturn(kReceipt& aReceipt,
 }
 
 bool kFiscalPrinter_GENERIC::PrintProduct(kReceipt& aReceipt, kReceiptLineProductSale& aLine,
-                                          std::string_view aVariant,
-                                          const std::string& aDescription, Currency aAmount) {
+                                          std::string_view aVariant, std::string_view aDescription,
+                                          Currency aAmount) {
   SetVar(fLineVars.Code, aLine.Code);
   SetVar(fLineVars.Description, aDescription);
   SetVar(fLineVars.Quantity, AmountVariable(aLine.Quantity));
   SetVar(fLineVars.UOM, aLine.UOM);
-  SetVar(fLineVars.Price, AmountVariable(aLine.Price));
-  SetVar(fLineVars.Amount, AmountVariable(aAmount));
+  // The amount is mostly the price: its text is made once then.
+  const std::string price = AmountVariable(aLine.Price);
+  SetVar(fLineVars.Price, price);
+  if (aAmount == aLine.Price) {
+    SetVar(fLineVars.Amount, price);
+  } else {
+    SetVar(fLineVars.Amount, AmountVariable(aAmount));
+  }
   // Returns do not offer the net amount.
   SetSubtotalDiscountVariables(aLine, aLine.LineType != rlt_ProductReturn);
   SetVar(fLineVars.Department, aLine.Department);

@@ -1,5 +1,7 @@
 #include "generic/GenericDriver.h"
 
+#include <charconv>
+
 #include "base/Exception.h"
 #include "base/TextFunctions.h"
 #include "io/IOHandlerHTTP.h"
@@ -19,6 +21,18 @@
 namespace zqrp {
 
 namespace {
+
+// The decimal text of an integer, as std::to_string writes it, held on the stack.
+class DecimalText {
+ public:
+  explicit DecimalText(std::int32_t aValue)
+      : fEnd(std::to_chars(fText, fText + sizeof fText, aValue).ptr) {}
+  std::string_view View() const { return {fText, static_cast<std::size_t>(fEnd - fText)}; }
+
+ private:
+  char fText[12];  // a sign and ten digits
+  char* fEnd;
+};
 
 constexpr std::int32_t kDefaultLineLength = 46;
 // The longest line a document may have: lines are padded and cut to the line length, so a length
@@ -310,7 +324,7 @@ void kFiscalPrinter_GENERIC::PrintMessageBlock(const kReceiptMessageLines& aLine
   PrintFormat(aHeadFormat);
   int position = 0;
   for (const auto& line : aLines) {
-    SetVar(fLineVars.Line, std::to_string(++position));
+    SetVar(fLineVars.Line, DecimalText(++position).View());
     if (auto* barcode = dynamic_cast<kReceiptMessageBarcodeLine*>(line.get())) {
       PrintNonFiscalBarcode(nullptr, *barcode);
     } else if (auto* text = dynamic_cast<kReceiptMessageTextLine*>(line.get())) {
@@ -327,9 +341,11 @@ void kFiscalPrinter_GENERIC::PrintMessageBlock(const kReceiptMessageLines& aLine
 }
 
 bool kFiscalPrinter_GENERIC::PrintNonFiscalText(kReceipt*, kReceiptMessageTextLine& aLine) {
-  SetVar(fLineVars.Value, aLine.Value());
-  SetVar(fLineVars.Size, std::to_string(aLine.Size));
-  SetVar(fLineVars.Alignment, krptUtil::EncodeAlignment(aLine.Alignment));
+  // The texts are set from views: a message line copies none of them on the way.
+  std::string normalized;
+  SetVar(fLineVars.Value, aLine.ValueView(normalized));
+  SetVar(fLineVars.Size, DecimalText(aLine.Size).View());
+  SetVar(fLineVars.Alignment, krptUtil::AlignmentText(aLine.Alignment));
   SetVar(fLineVars.Effects, krptUtil::EncodeEffects(aLine.Effects));
   if (aLine.NFOwner) {
     PrintFormat(kNonFiscalMessageFormats[aLine.Section], "text");

@@ -147,6 +147,8 @@ class kFiscalPrinter_GENERIC : public kFiscalPrinterDevice, private kTemplateHos
   std::string FormatCommercialLine(std::string_view aDescription, std::string_view aTaxCode,
                                    Currency aAmount);
   std::string FormatDefaultLine(std::string_view aDescription, Currency aAmount) const;
+  // The same composed in aLine (its room is reused; aDescription must not view it).
+  void FormatDefaultLine(std::string_view aDescription, Currency aAmount, std::string& aLine) const;
   // An amount with grouping and two decimals in the regional form.
   std::string AmountText(Currency aAmount) const;
   // The label of an amount padded or cut so that the line, amount included, fills the line.
@@ -225,7 +227,7 @@ class kFiscalPrinter_GENERIC : public kFiscalPrinterDevice, private kTemplateHos
   bool PrintFreeOfCharge(kReceipt& aReceipt, Currency aAmount);
   // Sales and returns of products: their variables and the format Line in aVariant.
   bool PrintProduct(kReceipt& aReceipt, kReceiptLineProductSale& aLine, std::string_view aVariant,
-                    const std::string& aDescription, Currency aAmount);
+                    std::string_view aDescription, Currency aAmount);
   bool PrintPricedItem(kReceipt& aReceipt, kReceiptLinePricedItem& aLine, std::string_view aVariant,
                        Currency aPrice, bool aSale);
   // How a discount or markup line is shown: a discount negative (and positive as -Amount);
@@ -276,6 +278,8 @@ class kFiscalPrinter_GENERIC : public kFiscalPrinterDevice, private kTemplateHos
   std::int32_t fLastReceiptEJNumber = 0;
   std::int32_t fLastReceiptEJClosingNumber = 0;
   std::string fLastTaxCode;
+  // The default sales document's line of a sold product, composed here line after line.
+  std::string fProductLine;
   std::vector<std::string> fVATList;
   std::vector<kSRTPayment> fSRTPayments;
   Currency fAmountElectronicPayment = 0, fAmountPaid = 0, fAmountNotPaid = 0,

@@ -88,19 +88,18 @@ std::unique_ptr<kStyleLayout> kStyleLayouts::CloneStyle(const kStyleLayout& aSou
   return style;
 }
 
+// The names are compared in any case, without a lower-cased copy of the text.
 zqStyleAlign kStyleLayouts::StringToAlign(std::string_view aText) {
-  const std::string text = LowerCase(aText);
-  if (text == "left") return sa_left;
-  if (text == "center") return sa_center;
-  if (text == "right") return sa_right;
+  if (SameText("left", aText)) return sa_left;
+  if (SameText("center", aText)) return sa_center;
+  if (SameText("right", aText)) return sa_right;
   return sa_none;
 }
 
 zqStyleFontAttribute kStyleLayouts::StringToFontAttribute(std::string_view aText) {
-  const std::string text = LowerCase(aText);
-  if (text == "bold") return fa_bold;
-  if (text == "underline") return fa_underline;
-  if (text == "italic") return fa_italic;
+  if (SameText("bold", aText)) return fa_bold;
+  if (SameText("underline", aText)) return fa_underline;
+  if (SameText("italic", aText)) return fa_italic;
   return fa_none;
 }
 
@@ -121,10 +120,9 @@ zqStyleFontAttributes kStyleLayouts::StringToFontAttributes(std::string_view aTe
 }
 
 zqStyleFontColor kStyleLayouts::StringToFontColor(std::string_view aText) {
-  const std::string text = LowerCase(aText);
-  if (text == "black") return fc_black;
-  if (text == "white") return fc_white;
-  throw Exception("Invalid Font Color [" + text + "]");
+  if (SameText("black", aText)) return fc_black;
+  if (SameText("white", aText)) return fc_white;
+  throw Exception("Invalid Font Color [" + LowerCase(aText) + "]");
 }
 
 }  // namespace zqrp

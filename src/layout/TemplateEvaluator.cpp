@@ -19,6 +19,15 @@ namespace zqrp {
 
 namespace {
 
+// Whether aText holds the lower-case aName in any case: what a search of the lower-cased text
+// finds, without the lower-cased copy.
+bool ContainsTextInAnyCase(std::string_view aText, std::string_view aName) {
+  for (std::size_t pos = 0; pos + aName.size() <= aText.size(); ++pos) {
+    if (SameText(aText.substr(pos, aName.size()), aName)) return true;
+  }
+  return false;
+}
+
 template <class T>
 const T& As(const kDocumentFormatItem& aItem) {
   return static_cast<const T&>(aItem);
@@ -415,7 +424,7 @@ void kTemplateEvaluator::RenderText(const kDocumentFormatItemText& aItem, std::s
   }
   if (const std::string_view value = vars.Get(fEffectsVariable); !value.empty()) {
     effects = ToEffects(kStyleLayouts::StringToFontAttributes(value));
-    if (LowerCase(value).find("invertcolors") != std::string::npos) color = pdc_White;
+    if (ContainsTextInAnyCase(value, "invertcolors")) color = pdc_White;
   }
 
   // Code page 858 has no euro sign: the Toshiba 4610 prints it as the "Ç" of its byte 0x80.

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -151,8 +153,14 @@ void AppendToCodePage(std::string& aOut, std::string_view aUtf8, int aCodePage) 
   aOut.reserve(aOut.size() + aUtf8.size());
   for (std::size_t pos = 0; pos < aUtf8.size();) {
     if (page.asciiIdentity) {
-      // The common case: a run of ASCII copied at once, without table look-ups.
+      // The common case: a run of ASCII copied at once, without table look-ups. The run's end
+      // is looked for eight bytes at a time, then byte by byte in the word that holds it.
       std::size_t end = pos;
+      for (; end + 8 <= aUtf8.size(); end += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, aUtf8.data() + end, 8);
+        if (word & 0x8080808080808080ull) break;
+      }
       while (end < aUtf8.size() && static_cast<unsigned char>(aUtf8[end]) < 0x80) ++end;
       aOut.append(aUtf8.data() + pos, end - pos);
       pos = end;

@@ -34,15 +34,19 @@ inline bool SameFieldName(const char* aField, const char* aName) {
 // Reads the child elements of aElement into aTarget in one walk over them: each child whose
 // name a field has is read by that field, the first child of a name only, as a lookup by name
 // would find it; other children are left alone. Fields without a child get their default.
+// The names of a list are distinct, and requests give their children mostly in the list's
+// order: each child's field is looked for from the one after the last found, around the list.
 template <typename T, std::size_t N>
 void ReadFields(const pugi::xml_node& aElement, const std::array<kField<T>, N>& aFields,
                 T& aTarget) {
   static_assert(N <= 64, "one bit a field");
   std::uint64_t seen = 0;
+  std::size_t next = 0;
   for (pugi::xml_node child = aElement.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
     const char* name = child.name();
-    for (std::size_t i = 0; i < N; ++i) {
+    std::size_t i = next;
+    for (std::size_t tried = 0; tried < N; ++tried, i = i + 1 == N ? 0 : i + 1) {
       const char* field = aFields[i].name;
       if (!SameFieldName(field, name)) continue;
       const std::uint64_t bit = std::uint64_t{1} << i;
@@ -50,6 +54,7 @@ void ReadFields(const pugi::xml_node& aElement, const std::array<kField<T>, N>& 
         seen |= bit;
         aFields[i].read(aTarget, child, field);
       }
+      next = i + 1 == N ? 0 : i + 1;
       break;
     }
   }

@@ -11,4 +11,11 @@ std::string kReceiptMessageTextLine::Value() const {
   return keep ? RawValue() : krptUtil::NormalizeText(RawValue());
 }
 
+std::string_view kReceiptMessageTextLine::ValueView(std::string& aStorage) const {
+  const bool keep = Owner ? Owner->SupportSpecialChars : NFOwner && NFOwner->SupportSpecialChars;
+  if (keep) return RawValue();
+  aStorage = krptUtil::NormalizeText(RawValue());
+  return aStorage;
+}
+
 }  // namespace zqrp

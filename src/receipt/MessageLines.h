@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "receipt/ReceiptEnums.h"
@@ -47,6 +48,8 @@ class kReceiptMessageTextLine : public kReceiptMessageLine {
   // Unchanged when the owner (or the non-fiscal owner) supports special characters,
   // normalised otherwise.
   std::string Value() const override;
+  // Value without a copy when the text is kept (else aStorage holds it).
+  std::string_view ValueView(std::string& aStorage) const;
 
   zqReceiptSection Section = rs_lead;
   std::int32_t Size = 0;

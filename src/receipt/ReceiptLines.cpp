@@ -19,6 +19,13 @@ std::string kReceiptLine::ApplyTextRule(const std::string& aText) const {
   return Owner && Owner->SupportSpecialChars ? aText : krptUtil::NormalizeText(aText);
 }
 
+std::string_view kReceiptLine::ApplyTextRule(const std::string& aText,
+                                             std::string& aStorage) const {
+  if (Owner && Owner->SupportSpecialChars) return aText;
+  aStorage = krptUtil::NormalizeText(aText);
+  return aStorage;
+}
+
 std::unique_ptr<kReceiptLine> CreateReceiptLine(kReceipt* aOwner, zqReceiptLineType aType) {
   switch (aType) {
     case rlt_ProductSale:

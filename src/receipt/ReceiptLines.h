@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/Currency.h"
@@ -54,6 +55,8 @@ class kReceiptLine {
       : Owner(aOwner), LineType(aLineType) {}
   // A stored text through the text rule of the owning receipt.
   std::string ApplyTextRule(const std::string& aText) const;
+  // The same without a copy: aText itself when the rule keeps it, else aStorage holding it.
+  std::string_view ApplyTextRule(const std::string& aText, std::string& aStorage) const;
 
  private:
   friend class kReceipt;
@@ -66,7 +69,11 @@ class kReceiptLineProductSale : public kReceiptLine {
  public:
   explicit kReceiptLineProductSale(kReceipt* aOwner) : kReceiptLine(aOwner, rlt_ProductSale) {}
   Currency GetAmount() const override { return FreeOfCharge ? 0 : Amount; }
-  std::string GetDescription() const override { return ApplyTextRule(Description); }
+  std::string GetDescription() const final { return ApplyTextRule(Description); }
+  // GetDescription without a copy when the text rule keeps the text (else aStorage holds it).
+  std::string_view DescriptionView(std::string& aStorage) const {
+    return ApplyTextRule(Description, aStorage);
+  }
 
   std::string Code, Description;
   Currency Quantity = 0;

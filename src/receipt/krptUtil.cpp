@@ -14,9 +14,10 @@ namespace zqrp {
 namespace {
 
 // The ordinal whose text equals the input in any case; raises aMessage (with "%s" replaced by
-// the lower-cased input) when none does.
+// the lower-cased input) when none does. The texts are views, whose lengths are known: most
+// differ from the input in length and are passed over without reading them.
 template <typename Enum, std::size_t N>
-Enum Decode(std::string_view aText, const std::array<const char*, N>& aTexts,
+Enum Decode(std::string_view aText, const std::array<std::string_view, N>& aTexts,
             const char* aMessage) {
   for (std::size_t i = 0; i < N; ++i) {
     if (SameText(aText, aTexts[i])) return static_cast<Enum>(i);
@@ -25,54 +26,54 @@ Enum Decode(std::string_view aText, const std::array<const char*, N>& aTexts,
 }
 
 template <std::size_t N>
-std::string Encode(int aValue, const std::array<const char*, N>& aTexts) {
+std::string Encode(int aValue, const std::array<std::string_view, N>& aTexts) {
   return aValue >= 0 && static_cast<std::size_t>(aValue) < N
-             ? aTexts[static_cast<std::size_t>(aValue)]
+             ? std::string(aTexts[static_cast<std::size_t>(aValue)])
              : std::string();
 }
 
-constexpr std::array<const char*, 5> kReceiptTypeIn = {"sale", "refund", "void", "invoicesale",
-                                                       "invoicesalefromreceipt"};
-constexpr std::array<const char*, 5> kReceiptTypeOut = {"Sale", "Refund", "Void", "InvoiceSale",
-                                                        "InvoiceSaleFromReceipt"};
-constexpr std::array<const char*, 18> kLineTypes = {"productsale",
-                                                    "productreturn",
-                                                    "weightedproductsale",
-                                                    "vouchersale",
-                                                    "voucherredeem",
-                                                    "giftcardsale",
-                                                    "giftcardredeem",
-                                                    "subtotal",
-                                                    "text",
-                                                    "discountamount",
-                                                    "discountpercentage",
-                                                    "discountamountonsubtotal",
-                                                    "discountpercentageonsubtotal",
-                                                    "markupamount",
-                                                    "markuppercentage",
-                                                    "markupamountonsubtotal",
-                                                    "markuppercentageonsubtotal",
-                                                    "collectamount"};
-constexpr std::array<const char*, 12> kPaymentTypes = {
+constexpr std::array<std::string_view, 5> kReceiptTypeIn = {"sale", "refund", "void", "invoicesale",
+                                                            "invoicesalefromreceipt"};
+constexpr std::array<std::string_view, 5> kReceiptTypeOut = {
+    "Sale", "Refund", "Void", "InvoiceSale", "InvoiceSaleFromReceipt"};
+constexpr std::array<std::string_view, 18> kLineTypes = {"productsale",
+                                                         "productreturn",
+                                                         "weightedproductsale",
+                                                         "vouchersale",
+                                                         "voucherredeem",
+                                                         "giftcardsale",
+                                                         "giftcardredeem",
+                                                         "subtotal",
+                                                         "text",
+                                                         "discountamount",
+                                                         "discountpercentage",
+                                                         "discountamountonsubtotal",
+                                                         "discountpercentageonsubtotal",
+                                                         "markupamount",
+                                                         "markuppercentage",
+                                                         "markupamountonsubtotal",
+                                                         "markuppercentageonsubtotal",
+                                                         "collectamount"};
+constexpr std::array<std::string_view, 12> kPaymentTypes = {
     "cash",    "cheque",           "creditcard",       "debitcard",
     "credit",  "creditonproducts", "creditonservices", "giftcard",
     "voucher", "mealvoucher",      "nhscard",          "change"};
-constexpr std::array<const char*, 2> kTaxTypeIn = {"vat", "salestax"};
-constexpr std::array<const char*, 2> kTaxTypeOut = {"VAT", "SalesTax"};
-constexpr std::array<const char*, 4> kReferenceTypeOut = {"OriginalReceipt", "EFTReceipt",
-                                                          "NotAvailable", "Empties"};
-constexpr std::array<const char*, 3> kCustomerIdTypes = {"", "passport", "nationalid"};
-constexpr std::array<const char*, 4> kAlignments = {"", "right", "center", "left"};
-constexpr std::array<const char*, 8> kBarcodeTypes = {
+constexpr std::array<std::string_view, 2> kTaxTypeIn = {"vat", "salestax"};
+constexpr std::array<std::string_view, 2> kTaxTypeOut = {"VAT", "SalesTax"};
+constexpr std::array<std::string_view, 4> kReferenceTypeOut = {"OriginalReceipt", "EFTReceipt",
+                                                               "NotAvailable", "Empties"};
+constexpr std::array<std::string_view, 3> kCustomerIdTypes = {"", "passport", "nationalid"};
+constexpr std::array<std::string_view, 4> kAlignments = {"", "right", "center", "left"};
+constexpr std::array<std::string_view, 8> kBarcodeTypes = {
     "ean13", "ean8", "code39", "code128", "qrcode", "upca", "upce", "interleaved2of5"};
-constexpr std::array<const char*, 8> kEffects = {"bold",         "italic",      "underline",
-                                                 "doubleheight", "doublewidth", "doublesize",
-                                                 "invertcolors", "condensed"};
-constexpr std::array<const char*, 2> kImageSources = {"resource", "filesystem"};
-constexpr std::array<const char*, 5> kEJReportTypes = {"zreport", "fiscalreceipt",
-                                                       "nonfiscalreceipt", "creditnote", "invoice"};
-constexpr std::array<const char*, 2> kEJDestinations = {"printer", "memory"};
-constexpr std::array<const char*, 1> kEJRequestTypes = {"xml"};
+constexpr std::array<std::string_view, 8> kEffects = {"bold",         "italic",      "underline",
+                                                      "doubleheight", "doublewidth", "doublesize",
+                                                      "invertcolors", "condensed"};
+constexpr std::array<std::string_view, 2> kImageSources = {"resource", "filesystem"};
+constexpr std::array<std::string_view, 5> kEJReportTypes = {
+    "zreport", "fiscalreceipt", "nonfiscalreceipt", "creditnote", "invoice"};
+constexpr std::array<std::string_view, 2> kEJDestinations = {"printer", "memory"};
+constexpr std::array<std::string_view, 1> kEJRequestTypes = {"xml"};
 
 constexpr const char* kElementContent = "The element holds child elements instead of text";
 
@@ -148,24 +149,23 @@ std::string krptUtil::EncodeTaxType(zqReceiptTaxType aValue) {
   return Encode(aValue, kTaxTypeOut);
 }
 zqReceiptReferenceType krptUtil::DecodeReferenceType(std::string_view aText) {
-  const std::string lower = LowerCase(aText);
-  if (lower == "eftreceipt") return rrt_EFTReceipt;
-  if (lower == "notavailable") return rrt_NotAvailable;
-  if (lower == "empties") return rrt_Empties;
+  if (SameText("eftreceipt", aText)) return rrt_EFTReceipt;
+  if (SameText("notavailable", aText)) return rrt_NotAvailable;
+  if (SameText("empties", aText)) return rrt_Empties;
   return rrt_OriginalReceipt;
 }
 std::string krptUtil::EncodeReferenceType(zqReceiptReferenceType aValue) {
   return Encode(aValue, kReferenceTypeOut);
 }
 zqReceiptCustomerIdType krptUtil::DecodeCustomerIdType(std::string_view aText) {
-  if (LowerCase(aText) == "na") return cid_NA;
+  if (SameText("na", aText)) return cid_NA;
   return Decode<zqReceiptCustomerIdType>(aText, kCustomerIdTypes, "CustomerIdType %s is invalid");
 }
 std::string krptUtil::EncodeCustomerIdType(zqReceiptCustomerIdType aValue) {
   return Encode(aValue, kCustomerIdTypes);
 }
 zqReceiptLineAttribute krptUtil::DecodeLineAttribute(std::string_view aText) {
-  return LowerCase(aText) == "product" ? rla_Product : rla_Service;
+  return SameText("product", aText) ? rla_Product : rla_Service;
 }
 zqReceiptMessageLineAlignment krptUtil::DecodeAlignment(std::string_view aText) {
   if (aText.empty()) throw Exception("Alignment  is invalid");
@@ -178,6 +178,11 @@ std::string krptUtil::EncodeAlignment(zqReceiptMessageLineAlignment aValue) {
   std::string text;
   EncodeAlignment(aValue, text);
   return text;
+}
+std::string_view krptUtil::AlignmentText(zqReceiptMessageLineAlignment aValue) {
+  return aValue > la_none && static_cast<std::size_t>(aValue) < kAlignments.size()
+             ? kAlignments[static_cast<std::size_t>(aValue)]
+             : std::string_view();
 }
 zqReceiptMessageBarcodeType krptUtil::DecodeBarcodeType(std::string_view aText) {
   return Decode<zqReceiptMessageBarcodeType>(aText, kBarcodeTypes, "BarcodeType %s is invalid");

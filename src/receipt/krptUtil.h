@@ -35,6 +35,8 @@ class krptUtil {
   // la_none has no text: the output is left as it was.
   static void EncodeAlignment(zqReceiptMessageLineAlignment aValue, std::string& aOutput);
   static std::string EncodeAlignment(zqReceiptMessageLineAlignment aValue);
+  // The text of EncodeAlignment without a copy (empty for la_none).
+  static std::string_view AlignmentText(zqReceiptMessageLineAlignment aValue);
   static zqReceiptMessageBarcodeType DecodeBarcodeType(std::string_view aText);
   static std::string EncodeBarcodeType(zqReceiptMessageBarcodeType aValue);
   static zqReceiptMessageLineEffect DecodeEffect(std::string_view aText);
