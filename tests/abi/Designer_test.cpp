@@ -1,6 +1,4 @@
 // `zqrp designer` as a browser meets it: over HTTP on loopback, in a process of its own.
-#include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "LoopbackHttpClient.h"
+#include "ToolProcess.h"
 
 namespace {
 
@@ -21,37 +20,15 @@ namespace fs = std::filesystem;
 class Designer {
  public:
   explicit Designer(const std::string& aName)
-      : fDir(fs::path(::testing::TempDir()) / (aName + "_" + std::to_string(getpid()))) {
-    fs::remove_all(fDir);
-    fs::create_directories(fDir);
-    fs::copy_file(fs::path(ZQRP_SOURCE_DIR) / "resources" / "DocumentLayout.xml",
-                  fDir / "layout.xml");
-    int output[2];
-    if (pipe(output) != 0) return;
-    fChild = fork();
-    if (fChild == 0) {
-      dup2(output[1], STDOUT_FILENO);
-      close(output[0]);
-      close(output[1]);
-      const std::string layout = (fDir / "layout.xml").string();
-      execl(ZQRP_ZQRP_PATH, ZQRP_ZQRP_PATH, "designer", layout.c_str(), nullptr);
-      _exit(127);
-    }
-    close(output[1]);
-    std::string line;
-    char c = 0;
-    while (line.empty() || line.back() != '\n') {
-      pollfd entry{output[0], POLLIN, 0};
-      if (poll(&entry, 1, 20000) <= 0 || read(output[0], &c, 1) != 1) break;
-      line += c;
-    }
-    close(output[0]);
+      : fDir(fs::path(::testing::TempDir()) / (aName + "_" + std::to_string(getpid()))),
+        fProcess({ZQRP_ZQRP_PATH, "designer", Layout(fDir)}) {
+    const std::string line = fProcess.Line();
     std::sscanf(line.c_str(), "open http://127.0.0.1:%d/?token=", &fPort);
     const auto at = line.find("token=");
     if (at != std::string::npos) fToken = line.substr(at + 6, 32);
   }
   ~Designer() {
-    Stop();
+    fProcess.Stop();
     fs::remove_all(fDir);
   }
   Designer(const Designer&) = delete;
@@ -59,20 +36,25 @@ class Designer {
 
   // The exit status after SIGTERM.
   int Stop() {
-    if (fChild <= 0) return -1;
-    kill(fChild, SIGTERM);
-    int status = 0;
-    waitpid(fChild, &status, 0);
-    fChild = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int status = fProcess.Stop();
+    return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   int Port() const { return fPort; }
   const std::string& Token() const { return fToken; }
   const fs::path& Dir() const { return fDir; }
 
  private:
+  // The layout the designer edits: a copy of the built-in one in aDir, made afresh.
+  static std::string Layout(const fs::path& aDir) {
+    fs::remove_all(aDir);
+    fs::create_directories(aDir);
+    fs::copy_file(fs::path(ZQRP_SOURCE_DIR) / "resources" / "DocumentLayout.xml",
+                  aDir / "layout.xml");
+    return (aDir / "layout.xml").string();
+  }
+
   fs::path fDir;
-  pid_t fChild = -1;
+  zqrp::test::ToolProcess fProcess;
   int fPort = 0;
   std::string fToken;
 };

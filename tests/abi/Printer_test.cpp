@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Library.h"
+#include "ToolProcess.h"
 
 namespace {
 
@@ -27,30 +28,10 @@ using zqrp_abi::ReadFileBytes;
 // hold --pty), writing into a folder of this process, ended with SIGTERM.
 class VirtualPrinter {
  public:
-  VirtualPrinter(const std::string& aName, std::vector<std::string> aOptions)
+  VirtualPrinter(const std::string& aName, const std::vector<std::string>& aOptions)
       : fDir(std::filesystem::path(::testing::TempDir()) /
-             (aName + "_" + std::to_string(getpid()))) {
-    std::filesystem::remove_all(fDir);
-    std::vector<std::string> arguments = {ZQRP_ZQRP_PATH, "printer", "--out", fDir.string()};
-    if (std::find(aOptions.begin(), aOptions.end(), "--pty") == aOptions.end()) {
-      arguments.insert(arguments.end(), {"--listen", "127.0.0.1:0"});
-    }
-    arguments.insert(arguments.end(), aOptions.begin(), aOptions.end());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    int output[2];
-    if (pipe(output) != 0) return;
-    fChild = fork();
-    if (fChild == 0) {
-      dup2(output[1], STDOUT_FILENO);
-      close(output[0]);
-      close(output[1]);
-      execv(ZQRP_ZQRP_PATH, argv.data());
-      _exit(127);
-    }
-    close(output[1]);
-    fOut = output[0];
+             (aName + "_" + std::to_string(getpid()))),
+        fProcess(Arguments(fDir, aOptions)) {
     const std::string line = Line();
     const std::string prefix = "listening on ";
     if (line.starts_with(prefix))
@@ -58,8 +39,7 @@ class VirtualPrinter {
     std::sscanf(fWhere.c_str(), "127.0.0.1:%d", &fPort);
   }
   ~VirtualPrinter() {
-    if (fChild > 0) Stop();
-    if (fOut >= 0) close(fOut);
+    fProcess.Stop();
     std::filesystem::remove_all(fDir);
   }
   VirtualPrinter(const VirtualPrinter&) = delete;
@@ -70,29 +50,25 @@ class VirtualPrinter {
   const std::string& Where() const { return fWhere; }
   const std::filesystem::path& Dir() const { return fDir; }
   // The next line the printer prints; empty when none comes within 20 s.
-  std::string Line() {
-    std::string line;
-    char c = 0;
-    while (line.empty() || line.back() != '\n') {
-      pollfd entry{fOut, POLLIN, 0};
-      if (fOut < 0 || poll(&entry, 1, 20000) <= 0 || read(fOut, &c, 1) != 1) return "";
-      line += c;
-    }
-    return line;
-  }
+  std::string Line() { return fProcess.Line(); }
   // Ends the printer; answers its wait status.
-  int Stop() {
-    kill(fChild, SIGTERM);
-    int status = 0;
-    waitpid(fChild, &status, 0);
-    fChild = -1;
-    return status;
-  }
+  int Stop() { return fProcess.Stop(); }
 
  private:
+  // The command line of a printer writing into aDir, which is emptied first.
+  static std::vector<std::string> Arguments(const std::filesystem::path& aDir,
+                                            const std::vector<std::string>& aOptions) {
+    std::filesystem::remove_all(aDir);
+    std::vector<std::string> arguments = {ZQRP_ZQRP_PATH, "printer", "--out", aDir.string()};
+    if (std::find(aOptions.begin(), aOptions.end(), "--pty") == aOptions.end()) {
+      arguments.insert(arguments.end(), {"--listen", "127.0.0.1:0"});
+    }
+    arguments.insert(arguments.end(), aOptions.begin(), aOptions.end());
+    return arguments;
+  }
+
   std::filesystem::path fDir;
-  pid_t fChild = -1;
-  int fOut = -1;
+  zqrp::test::ToolProcess fProcess;
   std::string fWhere;
   int fPort = 0;
 };
