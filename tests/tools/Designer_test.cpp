@@ -90,12 +90,7 @@ std::string Form(const std::vector<std::pair<std::string, std::string>>& aFields
   std::string form;
   for (const auto& [name, value] : aFields) {
     if (!form.empty()) form += '&';
-    form += name + '=';
-    for (const unsigned char c : value) {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-      form += escaped;
-    }
+    form += name + '=' + test::FormEscaped(value);
   }
   return form;
 }

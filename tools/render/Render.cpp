@@ -130,12 +130,12 @@ RenderedDocument DocumentRenderer::Render(const RenderOptions& aOptions, std::st
     _int_PRINTNFR_result result;
     driver.Pub_PrintNFReceipt(handler, result);
     if (result.Error) error = result.ErrorText;
-  } else if (aOptions.exportName == "PRINTXR" && report) {
+  } else if (aOptions.exportName == "PRINTXR") {
     handler.Deserialize(aRequest, dt_XReport);
     _int_PRINTXR_result result;
     driver.Pub_PrintXReport(handler, result);
     if (result.Error) error = result.ErrorText;
-  } else if (aOptions.exportName == "PRINTZR" && report) {
+  } else if (aOptions.exportName == "PRINTZR") {
     handler.Deserialize(aRequest, dt_ZReport);
     _int_PRINTZR_result result;
     driver.Pub_PrintZReport(handler, result);
