@@ -191,9 +191,34 @@ bool ContainsText(std::string_view aText, std::string_view aPart) {
   return false;
 }
 
+namespace {
+
+// The eight bytes of aWord with the ASCII capitals A-Z turned into small letters; every other
+// byte, including those from 0x80, unchanged.
+std::uint64_t LowerAscii8(std::uint64_t aWord) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const std::uint64_t low7 = aWord & ~kHigh;
+  // High bit of a byte set when its low seven bits are at least 'A', and when above 'Z'.
+  const std::uint64_t fromA = low7 + kOnes * (0x80 - 'A');
+  const std::uint64_t aboveZ = low7 + kOnes * (0x80 - 'Z' - 1);
+  const std::uint64_t capitals = fromA & ~aboveZ & ~aWord & kHigh;
+  return aWord | (capitals >> 2);
+}
+
+}  // namespace
+
 bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
+  // Eight bytes at a time, then the rest one by one.
+  std::size_t i = 0;
+  for (; i + 8 <= a.size(); i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y && LowerAscii8(x) != LowerAscii8(y)) return false;
+  }
+  for (; i < a.size(); ++i) {
     char x = a[i], y = b[i];
     if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
     if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');

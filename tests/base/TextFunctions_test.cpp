@@ -148,10 +148,29 @@ TEST(CaseTest, ChangesAndComparesAsciiLetters) {
       {"@", "`", false},
       {"[", "{", false},
       {"à", "À", false},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz", true},
+      {"DiscountAmountOnSubtotal", "discountamountonsubtotal", true},
+      {"productsale1", "PRODUCTSALE2", false},
+      {"@@@@[[[[@@@@", "````{{{{````", false},
+      {"\xC1\xC1\xC1\xC1\xC1\xC1\xC1\xC1", "\xE1\xE1\xE1\xE1\xE1\xE1\xE1\xE1", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SameText(c.a, c.b), c.same) << "'" << c.a << "' '" << c.b << "'";
     EXPECT_EQ(SameText(c.b, c.a), c.same) << "'" << c.b << "' '" << c.a << "'";
+  }
+  // Every pair of bytes, in a text long enough to be compared eight bytes at a time and in its
+  // last byte, against the rule: equal, or both the same ASCII letter in either case.
+  for (int x = 0; x < 256; ++x) {
+    for (int y = 0; y < 256; ++y) {
+      const auto fold = [](int c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+      const bool same = fold(x) == fold(y);
+      std::string a(9, static_cast<char>(x));
+      std::string b(9, static_cast<char>(y));
+      ASSERT_EQ(SameText(a, b), same) << x << " " << y;
+      a = "abcdefgh" + std::string(1, static_cast<char>(x));
+      b = "ABCDEFGH" + std::string(1, static_cast<char>(y));
+      ASSERT_EQ(SameText(a, b), same) << x << " " << y;
+    }
   }
 }
 
