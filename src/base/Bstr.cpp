@@ -43,18 +43,21 @@ std::string RequestTextFromUtf16(std::u16string_view aText) {
 }
 
 std::string RequestTextFromUtf8(std::string_view aText) {
-  using Bytes = signed char __attribute__((vector_size(16)));
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  // High bit of a byte set for NUL and for every byte from 0x80 (and, after such a byte, maybe
+  // for its neighbours, which are then looked at one by one).
+  const auto special = [](const char* aBytes) {
+    std::uint64_t word;
+    std::memcpy(&word, aBytes, 8);
+    return ((word - kOnes) | word) & kHigh;
+  };
   for (std::size_t pos = 0; pos < aText.size();) {
-    // Sixteen ASCII bytes, none of them NUL, at a time: the bulk of a request.
-    if (pos + 16 <= aText.size()) {
-      Bytes bytes;
-      std::memcpy(&bytes, aText.data() + pos, 16);
-      const Bytes special = bytes <= 0;  // NUL, and every byte from 0x80 as a signed byte
-      std::uint64_t low, high;
-      std::memcpy(&low, &special, 8);
-      std::memcpy(&high, reinterpret_cast<const char*>(&special) + 8, 8);
-      if ((low | high) == 0) {
-        pos += 16;
+    // Thirty-two ASCII bytes, none of them NUL, at a time: the bulk of a request.
+    if (pos + 32 <= aText.size()) {
+      const char* at = aText.data() + pos;
+      if ((special(at) | special(at + 8) | special(at + 16) | special(at + 24)) == 0) {
+        pos += 32;
         continue;
       }
     }
