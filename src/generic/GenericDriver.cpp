@@ -325,10 +325,11 @@ void kFiscalPrinter_GENERIC::PrintMessageBlock(const kReceiptMessageLines& aLine
   int position = 0;
   for (const auto& line : aLines) {
     SetVar(fLineVars.Line, DecimalText(++position).View());
-    if (auto* barcode = dynamic_cast<kReceiptMessageBarcodeLine*>(line.get())) {
-      PrintNonFiscalBarcode(nullptr, *barcode);
-    } else if (auto* text = dynamic_cast<kReceiptMessageTextLine*>(line.get())) {
+    // Text lines, the usual kind, are recognised first.
+    if (auto* text = dynamic_cast<kReceiptMessageTextLine*>(line.get())) {
       PrintNonFiscalText(nullptr, *text);
+    } else if (auto* barcode = dynamic_cast<kReceiptMessageBarcodeLine*>(line.get())) {
+      PrintNonFiscalBarcode(nullptr, *barcode);
     } else if (auto* image = dynamic_cast<kReceiptMessageImageLine*>(line.get());
                image && aWithImages) {
       // Header and footer pictures (logos) of non-fiscal receipts are printed like body
