@@ -183,6 +183,9 @@ class kFiscalPrinter_GENERIC : public kFiscalPrinterDevice, private kTemplateHos
  private:
   // kTemplateHost.
   const kDocumentLayoutContent& Layout() const override { return *fLayout.Content(); }
+  std::shared_ptr<const kDocumentLayoutContent> SharedLayout() const override {
+    return fLayout.Content();
+  }
   const layout::VariableList& Variables() const override { return fVars; }
   kPrintDriver& PrintDriver() override { return *fPrintDriver; }
   kPrintDriver* TextDriver() override;

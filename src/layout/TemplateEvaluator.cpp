@@ -254,6 +254,8 @@ const kDocumentFormat* kTemplateEvaluator::FindFormat(std::string_view aName,
   if (fFormatsLayout != &layout) {
     ++fFormatsGeneration;
     fFormatsLayout = &layout;
+    fFormatsLayoutKept = fHost.SharedLayout();
+    if (fFormatsLayoutKept.get() != &layout) fFormatsLayoutKept.reset();
   }
   const auto name = reinterpret_cast<std::uintptr_t>(aName.data());
   const auto variant = reinterpret_cast<std::uintptr_t>(aVariant.data());

@@ -78,6 +78,9 @@ class kTemplateHost {
 
   // The layout and the variables of the document being printed.
   virtual const kDocumentLayoutContent& Layout() const = 0;
+  // The same layout shared, when the host holds it so: the evaluator then keeps what it found
+  // in it across documents. Null: found formats are forgotten with each document.
+  virtual std::shared_ptr<const kDocumentLayoutContent> SharedLayout() const { return nullptr; }
   virtual const layout::VariableList& Variables() const = 0;
   // The driver of the print protocol.
   virtual kPrintDriver& PrintDriver() = 0;
@@ -134,7 +137,7 @@ class kTemplateEvaluator {
   void ClearLineBuffer() {
     fLineBuffer.clear();
     fFontNames.clear();
-    ++fFormatsGeneration;
+    if (!fFormatsLayoutKept) ++fFormatsGeneration;
   }
 
   // The condition of an If item on operands already substituted: numbers compare as numbers,
@@ -167,6 +170,8 @@ class kTemplateEvaluator {
   std::array<FoundFormat, 64> fFormats;
   std::size_t fFormatsEvict = 0;  // which of the four places a full neighbourhood gives up next
   const kDocumentLayoutContent* fFormatsLayout = nullptr;
+  // The layout of the found formats, held so that its address names it as long as they are kept.
+  std::shared_ptr<const kDocumentLayoutContent> fFormatsLayoutKept;
   std::uint64_t fFormatsGeneration = 1;
   // The variables every text item reads, found once in the host's list (which lives as long
   // as the evaluator).

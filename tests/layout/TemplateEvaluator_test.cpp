@@ -118,7 +118,12 @@ class FakeHost : public kTemplateHost {
     for (const auto& [name, value] : aVars) vars.Set(name, value);
   }
 
+  std::shared_ptr<const kDocumentLayoutContent> SharedLayout() const override {
+    return share ? layout : nullptr;
+  }
+
   std::shared_ptr<const kDocumentLayoutContent> layout;
+  bool share = false;
   std::string protocol;
   std::string model;
   layout::VariableList vars;
@@ -486,6 +491,34 @@ TEST(TemplateEvaluatorFormats, VariantsAndMissingFormats) {
                                                           "Text A 1x1 black j0 [] cr"}));
   EXPECT_EQ(host.log,
             std::vector<std::string>{"PrintFormat: Format [Nothing] not found in Layout.Formats"});
+}
+
+// Formats found in a layout are kept from one document to the next while the layout is the
+// same, and looked up again in another one, shared by the host or not; a format missing in one
+// layout is found in the next.
+TEST(TemplateEvaluatorFormats, FoundFormatsFollowTheLayout) {
+  for (const bool share : {true, false}) {
+    SCOPED_TRACE(share ? "shared" : "not shared");
+    FakeHost host(Parse("<Format Name=\"Line\"><Text>FIRST</Text></Format>"));
+    host.share = share;
+    kTemplateEvaluator evaluator(host);
+    const auto document = [&](const char* aVariant) {
+      evaluator.ClearLineBuffer();
+      evaluator.PrintFormat("Line", aVariant);
+      evaluator.PrintFormat("Extra", "");
+    };
+    document("");
+    document("sale");
+    host.layout = Parse(
+        "<Format Name=\"Line.sale\"><Text>SECOND</Text></Format>"
+        "<Format Name=\"Extra\"><Text>EXTRA</Text></Format>");
+    document("sale");
+    document("");
+    host.layout = Parse("<Format Name=\"Line\"><Text>THIRD</Text></Format>");
+    document("sale");
+    EXPECT_EQ(host.printer.ContentText(),
+              (std::vector<std::string>{"FIRST", "FIRST", "SECOND", "EXTRA", "EXTRA", "THIRD"}));
+  }
 }
 
 TEST(TemplateEvaluatorFormats, BuiltInLayoutDocument) {
