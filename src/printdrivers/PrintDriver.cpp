@@ -91,7 +91,10 @@ void kPrintDriver::AddLineText(const std::string& aText, bool aEndOfLine) {
 }
 
 std::string kPrintDriver::RawTextJoined() const {
+  std::size_t size = 0;
+  for (const std::string& line : fRAWText) size += line.size() + 2;
   std::string text;
+  text.reserve(size);
   for (const std::string& line : fRAWText) text.append(line).append("\r\n");
   return text;
 }
