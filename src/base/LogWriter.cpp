@@ -171,6 +171,16 @@ tZQ_LogWriter::tZQ_LogWriter(std::string_view aFileName, const std::string& aDir
 tZQ_LogWriter::~tZQ_LogWriter() = default;
 
 void tZQ_LogWriter::Write(tZQ_MessageType aEntryType, std::string_view aMessage) {
+  WriteLine(aEntryType, {}, false, aMessage);
+}
+
+void tZQ_LogWriter::Write(tZQ_MessageType aEntryType, std::string_view aTitle,
+                          std::string_view aMessage) {
+  WriteLine(aEntryType, aTitle, true, aMessage);
+}
+
+void tZQ_LogWriter::WriteLine(tZQ_MessageType aEntryType, std::string_view aTitle, bool aTitled,
+                              std::string_view aMessage) {
   // The file is the one current now, not when the thread gets to the line.
   std::string fileName = GetFileName();
   if (fileName.empty()) throw Exception("Log filename is empty ");
@@ -178,7 +188,7 @@ void tZQ_LogWriter::Write(tZQ_MessageType aEntryType, std::string_view aMessage)
   const std::string& ts = fTimeSeparator;
   // "yyyy-mm-dd hh:nn:ss:zzz" with the regional time separator.
   std::string line;
-  line.reserve(40 + aMessage.size());
+  line.reserve(40 + aTitle.size() + 1 + aMessage.size());
   AppendZeroPadded(line, now.year, 4);
   line += '-';
   AppendZeroPadded(line, now.month, 2);
@@ -193,10 +203,13 @@ void tZQ_LogWriter::Write(tZQ_MessageType aEntryType, std::string_view aMessage)
   line += ts;
   AppendZeroPadded(line, now.millisecond, 3);
   line += aEntryType == let_error ? " - ERROR - " : " - ";
+  const std::size_t start = line.size();
+  if (aTitled) line.append(aTitle).append(1, ':');
+  line += aMessage;
   if (fMaxMessageLength > 0) {
-    line += LeftCharacters(aMessage, static_cast<std::size_t>(fMaxMessageLength));
-  } else {
-    line += aMessage;
+    const std::string_view message = std::string_view(line).substr(start);
+    line.resize(start +
+                LeftCharacters(message, static_cast<std::size_t>(fMaxMessageLength)).size());
   }
   fThread.Enqueue(std::move(fileName), std::move(line),
                   static_cast<std::int64_t>(fMaxLogfileSize) * 1024);

@@ -72,6 +72,8 @@ class tZQ_LogWriter {
   // Formats "yyyy-mm-dd hh:mm:ss:zzz - message" (" - ERROR - " for errors) and queues it for
   // the current file: a later SetDirectory or SetFileName does not move it to another file.
   void Write(tZQ_MessageType aEntryType, std::string_view aMessage);
+  // Writes aTitle, ":" and aMessage as one message, without joining them first.
+  void Write(tZQ_MessageType aEntryType, std::string_view aTitle, std::string_view aMessage);
 
   // Size in bytes of the current file, -1 when it cannot be read.
   std::int64_t GetLogFileSize() const;
@@ -84,6 +86,10 @@ class tZQ_LogWriter {
   std::int32_t fMaxLogfileSize = 5000;
 
  private:
+  // The message with the time in front, the title and ":" before it when aTitled, queued for
+  // the file current now.
+  void WriteLine(tZQ_MessageType aEntryType, std::string_view aTitle, bool aTitled,
+                 std::string_view aMessage);
   mutable std::mutex fNameMutex;
   std::string fDirectory;
   std::string fFileName;

@@ -48,10 +48,14 @@ std::string kIOHandler::HexForm(std::string_view aText) {
 void kIOHandler::WriteLog(tZQ_MessageType aEntryType, std::string_view aTitle,
                           std::string_view aMessage) {
   if (!fLogger) return;
+  if (!fHexLog) {
+    fLogger->Write(aEntryType, aTitle, aMessage);  // joined by the writer, without a copy here
+    return;
+  }
   std::string line;
-  line.reserve(aTitle.size() + 1 + aMessage.size() * (fHexLog ? 4 : 1) + 3);
+  line.reserve(aTitle.size() + 1 + aMessage.size() * 4 + 3);
   line.append(aTitle).append(":").append(aMessage);
-  if (fHexLog) line.append(" [").append(HexForm(aMessage)).append("]");
+  line.append(" [").append(HexForm(aMessage)).append("]");
   fLogger->Write(aEntryType, line);
 }
 

@@ -175,6 +175,9 @@ TEST_F(LogWriterTest, LineFormat) {
     writer.Write(let_error, "broken printer");
     writer.Write(let_info, "caffè");
     writer.Write(let_info, "");
+    writer.Write(let_info, "Write [5]", "ABCDE");
+    writer.Write(let_error, "Post Error", "");
+    writer.Write(let_info, "", "x");
   }
   const DateTime after = DateTime::Now();
 
@@ -184,11 +187,14 @@ TEST_F(LogWriterTest, LineFormat) {
   EXPECT_NE(text.find("caffè"), std::string::npos) << "UTF-8 as given";
 
   const std::vector<std::string> lines = ReadLines(fDir / "pos.log");
-  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(AfterStamp(lines[0]), " - hello");
   EXPECT_EQ(AfterStamp(lines[1]), " - ERROR - broken printer");
   EXPECT_EQ(AfterStamp(lines[2]), " - caffè");
   EXPECT_EQ(AfterStamp(lines[3]), " - ");
+  EXPECT_EQ(AfterStamp(lines[4]), " - Write [5]:ABCDE");
+  EXPECT_EQ(AfterStamp(lines[5]), " - ERROR - Post Error:");
+  EXPECT_EQ(AfterStamp(lines[6]), " - :x");
   const std::string date = lines[0].substr(0, 10);
   EXPECT_TRUE(date == FormatIsoDate(before) || date == FormatIsoDate(after)) << date;
 }
@@ -237,6 +243,18 @@ TEST_F(LogWriterTest, CutsLongMessagesAtCharacters) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(AfterStamp(lines[0]), " - " + c.written);
   }
+  // A title, its ":" and its message are cut as one text.
+  {
+    tZQ_LogWriter writer("cuttitle", Dir(), 4, false);
+    writer.Write(let_info, "Read", "ResponseCode:200");
+    writer.Write(let_info, "Rea", "ResponseCode:200");
+    writer.Write(let_info, "", "ABCDEF");
+  }
+  const std::vector<std::string> lines = ReadLines(fDir / "cuttitle.log");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(AfterStamp(lines[0]), " - Read");
+  EXPECT_EQ(AfterStamp(lines[1]), " - Rea:");
+  EXPECT_EQ(AfterStamp(lines[2]), " - :ABC");
 }
 
 TEST_F(LogWriterTest, RenamesAFileThatGrewTooLarge) {
