@@ -228,7 +228,7 @@ void kFiscalPrinterDevice::Pub_PrintXReport(kReceiptPrinterHandler& aHandler,
     aResult.Error = false;
     return;
   }
-  if (IsReady()) PrintXReport(*aHandler.fXReport);
+  if (IsReady()) PrintXReport(aHandler.XReport());
   if (fIOHandler->ErrorFound()) {
     aResult.XReportNumber.clear();
     aResult.XReportDateTime = {};
@@ -300,10 +300,10 @@ void kFiscalPrinterDevice::Pub_PrintZReport(kReceiptPrinterHandler& aHandler,
     CopyCounters(fCounters, aResult);
     aResult.Text = fCounters.Text;
     aResult.Error = false;
-    fProcessor->PrintReport(fCounters.Text, aHandler.fZReport->Layout, *this);
+    fProcessor->PrintReport(fCounters.Text, aHandler.ZReport().Layout, *this);
     return;
   }
-  if (IsReady()) PrintZReport(*aHandler.fZReport);
+  if (IsReady()) PrintZReport(aHandler.ZReport());
   if (fIOHandler->ErrorFound()) {
     aResult.ZReportNumber.clear();
     aResult.ZReportDateTime = {};
@@ -387,7 +387,7 @@ bool kFiscalPrinterDevice::PrintRTServerReport(const std::string& aType) {
 void kFiscalPrinterDevice::Pub_PrintNFReceipt(kReceiptPrinterHandler& aHandler,
                                               _int_PRINTNFR_result& aResult) {
   Prologue("PrintNFReceipt", aResult);
-  kNFReceipt& nf = *aHandler.fNFReceipt;
+  kNFReceipt& nf = aHandler.NFReceipt();
   kReceipt* receipt = aHandler.fReceipt.get();
   if (IsReady() && BeginNonFiscal(nf)) {
     bool ok = true;

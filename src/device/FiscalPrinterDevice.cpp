@@ -218,7 +218,7 @@ void kFiscalPrinterDevice::Pub_GetVatTable(kReceiptPrinterHandler&,
 void kFiscalPrinterDevice::Pub_SetVatTable(kReceiptPrinterHandler& aHandler,
                                            _int_SETVATTABLE_result& aResult) {
   Prologue("SetVATTable", aResult);
-  WriteVatTable(*aHandler.fVATTable);
+  WriteVatTable(aHandler.VATTable());
   Epilogue(aResult);
 }
 
@@ -254,15 +254,15 @@ void kFiscalPrinterDevice::Pub_GetDeptTable(kReceiptPrinterHandler&,
 void kFiscalPrinterDevice::Pub_SetDeptTable(kReceiptPrinterHandler& aHandler,
                                             _int_SETDEPTTABLE_result& aResult) {
   Prologue("SetDeptTable", aResult);
-  WriteEATable(*aHandler.fEATable);
-  WriteDeptTable(*aHandler.fDeptTable);
+  WriteEATable(aHandler.EATable());
+  WriteDeptTable(aHandler.DeptTable());
   Epilogue(aResult);
 }
 
 void kFiscalPrinterDevice::Pub_WriteDisplay(kReceiptPrinterHandler& aHandler,
                                             _int_DISPLAY_result& aResult) {
   Prologue("WriteDisplay", aResult);
-  kCustomerDisplay& display = *aHandler.fCustomerDisplay;
+  kCustomerDisplay& display = aHandler.CustomerDisplay();
   if (!display.Clear || ClearDisplay()) WriteDisplayLines(display.Lines);
   Epilogue(aResult);
 }
@@ -270,21 +270,21 @@ void kFiscalPrinterDevice::Pub_WriteDisplay(kReceiptPrinterHandler& aHandler,
 void kFiscalPrinterDevice::Pub_OpenDrawer(kReceiptPrinterHandler& aHandler,
                                           _int_OPENDR_result& aResult) {
   Prologue("OpenDrawer", aResult);
-  OpenDrawer(aHandler.fDrawer->Number);
+  OpenDrawer(aHandler.Drawer().Number);
   Epilogue(aResult);
 }
 
 void kFiscalPrinterDevice::Pub_GetDrawerStatus(kReceiptPrinterHandler& aHandler,
                                                _int_GETDRSTATUS_result& aResult) {
   Prologue("GetDrawerStatus", aResult);
-  GetDrawerStatus(aHandler.fDrawer->Number, aResult.IsOpen);
+  GetDrawerStatus(aHandler.Drawer().Number, aResult.IsOpen);
   Epilogue(aResult);
 }
 
 void kFiscalPrinterDevice::Pub_EJReport(kReceiptPrinterHandler& aHandler,
                                         _int_EJREPORT_result& aResult) {
   Prologue("EJReport", aResult);
-  const kEJReport& r = *aHandler.fEJReport;
+  const kEJReport& r = aHandler.EJReport();
   switch (r.ReportType) {
     case ejrt_ZReport:
       EJReportZReports(r.Destination, r.StartDate, r.EndDate, aResult.Text);
@@ -312,7 +312,7 @@ void kFiscalPrinterDevice::Pub_EJReport(kReceiptPrinterHandler& aHandler,
 void kFiscalPrinterDevice::Pub_GetEJFiles(kReceiptPrinterHandler& aHandler,
                                           _int_GETEJFILES_result& aResult) {
   Prologue("GetEJFiles", aResult);
-  const kEJFilesRequest& r = *aHandler.fEJFilesRequest;
+  const kEJFilesRequest& r = aHandler.EJFilesRequest();
   GetEJFiles(r.ReqType, r.StartDate, r.EndDate, r.OutputDir, fEJFilesCount);
   Epilogue(aResult);
   if (!aResult.Error) aResult.FilesCount = fEJFilesCount;
@@ -321,7 +321,7 @@ void kFiscalPrinterDevice::Pub_GetEJFiles(kReceiptPrinterHandler& aHandler,
 void kFiscalPrinterDevice::Pub_GetLotteryReceiptStatus(kReceiptPrinterHandler& aHandler,
                                                        _int_GETLOTTERYRCPTSTATUS_result& aResult) {
   Prologue("GetLotteryRcptStatus", aResult);
-  if (IsReady()) ReadLotteryReceiptStatus(*aHandler.fReceiptReference);
+  if (IsReady()) ReadLotteryReceiptStatus(aHandler.ReceiptReference());
   Epilogue(aResult);
   if (!aResult.Error) {
     aResult.CorrectlySent = fLotteryReceiptStatus.CorrectlySent;
@@ -350,14 +350,14 @@ void kFiscalPrinterDevice::Pub_RePrintReceipt(kReceiptPrinterHandler& aHandler,
   }
   if (ready) {
     const ReceiptScope scope(*this);
-    ReprintReceipt(*aHandler.fReceiptReference, *aHandler.fReceipt);
+    ReprintReceipt(aHandler.ReceiptReference(), *aHandler.fReceipt);
   }
   Epilogue(aResult);
 }
 
 void kFiscalPrinterDevice::Pub_Pay(kReceiptPrinterHandler& aHandler, _int_PAY_result& aResult) {
   Prologue("Pay", aResult);
-  kPaymentReceipt& payment = *aHandler.fPaymentReceipt;
+  kPaymentReceipt& payment = aHandler.PaymentReceipt();
   ProcessPayment(payment);
   const std::string logFileName = aResult.LogFileName;
   aResult = _int_PAY_result{};

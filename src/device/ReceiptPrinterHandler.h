@@ -37,6 +37,28 @@ class kReceiptPrinterHandler : public kDeviceHandler {
   void ClearReceipt();
 
   std::unique_ptr<kReceipt> fReceipt;
+
+  // The other kinds are made when first read or asked for: most calls use one kind.
+  kNFReceipt& NFReceipt() { return Made(fNFReceipt); }
+  kCustomerDisplay& CustomerDisplay() { return Made(fCustomerDisplay); }
+  kDrawer& Drawer() { return Made(fDrawer); }
+  kEJReport& EJReport() { return Made(fEJReport); }
+  kVatTable& VATTable() { return Made(fVATTable); }
+  kDeptTable& DeptTable() { return Made(fDeptTable); }
+  kEconomicActivityTable& EATable() { return Made(fEATable); }
+  kPaymentReceipt& PaymentReceipt() { return Made(fPaymentReceipt); }
+  kReceiptReference& ReceiptReference() { return Made(fReceiptReference); }
+  kEJFilesRequest& EJFilesRequest() { return Made(fEJFilesRequest); }
+  kXReport& XReport() { return Made(fXReport); }
+  kZReport& ZReport() { return Made(fZReport); }
+
+ private:
+  template <typename T>
+  static T& Made(std::unique_ptr<T>& aDocument) {
+    if (!aDocument) aDocument = std::make_unique<T>();
+    return *aDocument;
+  }
+
   std::unique_ptr<kNFReceipt> fNFReceipt;
   std::unique_ptr<kCustomerDisplay> fCustomerDisplay;
   std::unique_ptr<kDrawer> fDrawer;
