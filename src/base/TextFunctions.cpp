@@ -170,13 +170,24 @@ bool ContainsText(std::string_view aText, std::string_view aPart) {
   const auto matchesAt = [&](std::size_t aPos) {
     return std::memcmp(text + aPos, aPart.data(), aPart.size()) == 0;
   };
-  // Sixteen candidate places at a time, while the three bytes of each are in the text.
-  for (; pos + 16 + 2 <= aText.size(); pos += 16) {
+  const auto hitsAt = [&](std::size_t aPos) {
     Bytes first, second, third;
-    std::memcpy(&first, text + pos, 16);
-    std::memcpy(&second, text + pos + 1, 16);
-    std::memcpy(&third, text + pos + 2, 16);
-    const Bytes hits = (first == aPart[0]) & (second == aPart[1]) & (third == aPart[2]);
+    std::memcpy(&first, text + aPos, 16);
+    std::memcpy(&second, text + aPos + 1, 16);
+    std::memcpy(&third, text + aPos + 2, 16);
+    return (first == aPart[0]) & (second == aPart[1]) & (third == aPart[2]);
+  };
+  // Thirty-two candidate places at a time while nothing is found in them (the usual case), then
+  // sixteen, while the three bytes of each are in the text.
+  for (; pos + 32 + 2 <= aText.size(); pos += 32) {
+    const auto hits = hitsAt(pos) | hitsAt(pos + 16);
+    std::uint64_t low, high;
+    std::memcpy(&low, &hits, 8);
+    std::memcpy(&high, reinterpret_cast<const char*>(&hits) + 8, 8);
+    if ((low | high) != 0) break;
+  }
+  for (; pos + 16 + 2 <= aText.size(); pos += 16) {
+    const auto hits = hitsAt(pos);
     std::uint64_t low, high;
     std::memcpy(&low, &hits, 8);
     std::memcpy(&high, reinterpret_cast<const char*>(&hits) + 8, 8);

@@ -215,10 +215,10 @@ TEST(Utf8Test, CountsAndCutsCharacters) {
   }
 }
 
-// Every place of the part, at every offset from a sixteen-byte step, near the end, and parts
-// whose first bytes match without the rest.
+// Every place of the part, at every offset from a sixteen- and a thirty-two-byte step, near the
+// end, and parts whose first bytes match without the rest.
 TEST(ContainsTextTest, FindsThePartAnywhere) {
-  const std::string filler(40, '<');
+  const std::string filler(100, '<');
   for (std::size_t at = 0; at <= filler.size(); ++at) {
     std::string text = filler;
     text.insert(at, "<CP>");
