@@ -217,10 +217,12 @@ std::string kFiscalPrinter_GENERIC::PricedDescription(const std::string& aDescri
 
 void kFiscalPrinter_GENERIC::SetAmountAndOpposite(layout::VariableList::Handle aName,
                                                   layout::VariableList::Handle aOpposite,
-                                                  Currency aAmount) {
+                                                  Currency aAmount, KnownAmount aKnown) {
   CurrencyNegate(aAmount);  // the one amount whose opposite is out of range raises
   // The opposite's text is the amount's with the sign changed: one conversion for both.
-  std::string text = AmountVariable(aAmount);
+  std::string text = !aKnown.text.empty() && aKnown.amount == aAmount ? std::string(aKnown.text)
+                     : aAmount == 0                                   ? std::string(1, '0')
+                                                                      : AmountVariable(aAmount);
   SetVar(aName, text);
   if (aAmount == 0) {
     SetVar(aOpposite, text);
@@ -233,7 +235,7 @@ void kFiscalPrinter_GENERIC::SetAmountAndOpposite(layout::VariableList::Handle a
 }
 
 void kFiscalPrinter_GENERIC::SetSubtotalDiscountVariables(const kReceiptLine& aLine,
-                                                          bool aWithNetAmount) {
+                                                          bool aWithNetAmount, KnownAmount aKnown) {
   const Currency total = aLine.TotalNoSubTotalDiscounts();
   const Currency net = aLine.NetAmountNoSubTotalDiscounts();
   const Currency amount = aLine.GetAmount();
@@ -243,7 +245,7 @@ void kFiscalPrinter_GENERIC::SetSubtotalDiscountVariables(const kReceiptLine& aL
     percentage =
         CurrencySubtract(kHundred, CurrencyDivide(CurrencyMultiply(net, kHundred), amount));
   }
-  SetAmountAndOpposite(fLineVars.Total, fLineVars.TotalNegated, total);
+  SetAmountAndOpposite(fLineVars.Total, fLineVars.TotalNegated, total, aKnown);
   SetAmountAndOpposite(fLineVars.Percentage, fLineVars.PercentageNegated, percentage);
   if (!aWithNetAmount) return;
   // A line without discounts nets its total: its text is taken from the Total variable.
@@ -321,7 +323,7 @@ bool kFiscalPrinter_GENERIC::PrintProduct(kReceipt& aReceipt, kReceiptLineProduc
     SetVar(fLineVars.Amount, AmountVariable(aAmount));
   }
   // Returns do not offer the net amount.
-  SetSubtotalDiscountVariables(aLine, aLine.LineType != rlt_ProductReturn);
+  SetSubtotalDiscountVariables(aLine, aLine.LineType != rlt_ProductReturn, {aLine.Price, price});
   SetVar(fLineVars.Department, aLine.Department);
   SetVar(fLineVars.TaxCode, aLine.TaxCode);
   SetVar(fLineVars.FreeOfCharge, BooleanToText(aLine.FreeOfCharge));

@@ -220,11 +220,19 @@ class kFiscalPrinter_GENERIC : public kFiscalPrinterDevice, private kTemplateHos
   // The description of a priced line by mode (aTaxCode is used by the commercial document).
   std::string PricedDescription(const std::string& aDescription, std::string_view aTaxCode,
                                 Currency aAmount, bool aAmountColumn = true);
-  // The variables of a line's amounts before subtotal discounts.
-  void SetSubtotalDiscountVariables(const kReceiptLine& aLine, bool aWithNetAmount);
+  // An amount whose text is already made (its text empty when there is none).
+  struct KnownAmount {
+    Currency amount;
+    std::string_view text;
+  };
+  // The variables of a line's amounts before subtotal discounts; aKnown is used for an amount
+  // it gives.
+  void SetSubtotalDiscountVariables(const kReceiptLine& aLine, bool aWithNetAmount,
+                                    KnownAmount aKnown = {});
   // Sets aName to the text of aAmount and aOpposite to that of its opposite.
   void SetAmountAndOpposite(layout::VariableList::Handle aName,
-                            layout::VariableList::Handle aOpposite, Currency aAmount);
+                            layout::VariableList::Handle aOpposite, Currency aAmount,
+                            KnownAmount aKnown = {});
   // Sales, returns, vouchers and gift cards given free of charge are followed by a discount
   // of their amount.
   bool PrintFreeOfCharge(kReceipt& aReceipt, Currency aAmount);
