@@ -4,6 +4,7 @@
 // XML, sign "refuse" fails with an empty answer, as failing libraries do).
 #include <pugixml.hpp>
 
+#include <string_view>
 #include <vector>
 
 #include "StandInSupport.h"
@@ -20,11 +21,12 @@ std::string CheckReceipt(const std::string& aXml) {
   if (std::string(root.name()) != "printerFiscalReceipt") return "wrong root";
   std::string commands;
   for (const pugi::xml_node command : root.children()) {
-    if (std::string(command.first_attribute().name()) != "operator" ||
-        std::string(command.first_attribute().value()) != "01") {
+    const pugi::xml_attribute first = command.first_attribute();
+    if (std::string_view(first.name()) != "operator" || std::string_view(first.value()) != "01") {
       return "no operator first";
     }
-    commands += std::string(command.name()) + ",";
+    commands += command.name();
+    commands += ',';
   }
   if (commands.rfind("beginFiscalReceipt,", 0) != 0) return "no begin";
   if (commands.size() < 17 || commands.substr(commands.size() - 17) != "endFiscalReceipt,") {
@@ -51,9 +53,10 @@ STANDIN_EXPORT int16_t ZQRP_PLUGIN_CALL OPENTILL(BSTR aBaseAddress, int32_t aPor
 STANDIN_EXPORT int16_t ZQRP_PLUGIN_CALL SIGNRECEIPT(BSTR aXmlReceipt, BSTR* aXmlReceiptInfo,
                                                     BSTR* aErrorMessage) {
   const auto script = standin::Script("ZQRP_STANDIN_RT");
-  const std::string commands = CheckReceipt(standin::Narrow(aXmlReceipt));
+  const std::string document = standin::Narrow(aXmlReceipt);
+  const std::string commands = CheckReceipt(document);
   standin::Record(script, "SIGNRECEIPT " + commands);
-  standin::Record(script, "DOCUMENT " + standin::Narrow(aXmlReceipt));
+  standin::Record(script, "DOCUMENT " + document);
   const std::string mode = Get(script, "sign", "ok");
   std::string headers;
   if (Get(script, "headers", "none") != "none") {

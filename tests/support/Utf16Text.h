@@ -34,7 +34,23 @@ inline std::u16string Wide(const std::string& s) {
 
 inline std::string Narrow(const char16_t* aText, std::size_t aLength) {
   std::string out;
+  out.reserve(aLength);
   for (std::size_t i = 0; i < aLength; ++i) {
+    // A run of ASCII units, the bulk of a text, is copied in one pass.
+    std::size_t end = i;
+    for (; end + 8 <= aLength; end += 8) {
+      char16_t units = 0;
+      for (std::size_t k = 0; k < 8; ++k) units |= aText[end + k];
+      if (units >= 0x80) break;
+    }
+    while (end < aLength && aText[end] < 0x80) ++end;
+    if (end != i) {
+      const std::size_t start = out.size();
+      out.resize(start + (end - i));
+      for (std::size_t k = i; k < end; ++k) out[start + (k - i)] = static_cast<char>(aText[k]);
+      if (end == aLength) break;
+      i = end;
+    }
     char32_t c = aText[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < aLength) {
       c = 0x10000 + ((c - 0xD800) << 10) + (aText[++i] - 0xDC00);
