@@ -19,13 +19,15 @@ constexpr std::int32_t kLabelWidth = 6;
 constexpr zqReceiptMessageLineEffectSet kBold{le_bold};
 constexpr zqReceiptMessageLineEffectSet kPlain{};
 
-// The text with blanks in front up to aWidth characters.
-std::string PadLeft(std::string_view aText, std::int32_t aWidth) {
-  const auto count = static_cast<std::int32_t>(CharacterCount(aText));
-  std::string text;
-  if (count < aWidth) text.assign(static_cast<std::size_t>(aWidth - count), ' ');
-  text.append(aText);
-  return text;
+// Appends aText cut or padded with blanks to aWidth characters (nothing when aWidth is not
+// positive), as FitText gives it.
+void AppendFitted(std::string& aOut, std::string_view aText, std::int32_t aWidth) {
+  if (aWidth <= 0) return;
+  const auto width = static_cast<std::size_t>(aWidth);
+  const std::string_view text = LeftCharacters(aText, width);
+  aOut.append(text);
+  const std::size_t count = CharacterCount(text);
+  if (count < width) aOut.append(width - count, ' ');
 }
 
 // An integer in four digits: zero-padded, or the last four digits of a longer one.
@@ -40,10 +42,11 @@ Currency ShownTotal(const kReceipt& aReceipt) {
                                               : aReceipt.TotalAmount;
 }
 
-// The VAT label of a tax code and the legend of a nature code.
+// The VAT label of a tax code and the legend of a nature code; whether the code is a rate.
 struct VatLabel {
   std::string label;
   std::string_view legend;
+  bool rate = false;
 };
 
 VatLabel VatLabelOf(std::string_view aTaxCode) {
@@ -52,7 +55,8 @@ VatLabel VatLabelOf(std::string_view aTaxCode) {
     // A rate times 100 in four digits: 2200 is 22,00%.
     return {std::string(aTaxCode.substr(0, 2)) + "," +
                 std::string(aTaxCode.substr(std::min<std::size_t>(2, aTaxCode.size()), 2)) + "%",
-            {}};
+            {},
+            true};
   }
   static constexpr struct {
     const char* code;
@@ -111,7 +115,7 @@ std::string kFiscalPrinter_GENERIC::FormatCommercialLine(std::string_view aDescr
                                                          Currency aAmount) {
   if (!fRTServerActive) return std::string(aDescription);
   const VatLabel vat = VatLabelOf(aTaxCode);
-  if (!vat.label.empty() && !layout::IsDecimalNumber(aTaxCode)) {
+  if (!vat.label.empty() && !vat.rate) {
     const std::string name = vat.label + "=";
     const bool listed = std::any_of(fVATList.begin(), fVATList.end(), [&](const std::string& e) {
       return e.compare(0, name.size(), name) == 0;
@@ -121,10 +125,21 @@ std::string kFiscalPrinter_GENERIC::FormatCommercialLine(std::string_view aDescr
                          std::string(vat.legend));
     }
   }
-  return FitText(aDescription, fLineLength - kCommercialColumns) + " " +
-         FitText(vat.label, std::max<std::int32_t>(kLabelWidth, static_cast<std::int32_t>(
-                                                                    CharacterCount(vat.label)))) +
-         PadLeft(AmountText(aAmount), static_cast<std::int32_t>(kAmountWidth));
+  // Built in one string: the description in its column, a blank, the VAT label in at least six
+  // characters and the amount right-aligned in ten.
+  const std::string amount = AmountText(aAmount);
+  const std::size_t amountCharacters = CharacterCount(amount);
+  std::string line;
+  line.reserve(static_cast<std::size_t>(std::max(fLineLength, 0)) + aDescription.size() +
+               vat.label.size() + amount.size() + kAmountWidth);
+  AppendFitted(line, aDescription, fLineLength - kCommercialColumns);
+  line += ' ';
+  AppendFitted(
+      line, vat.label,
+      std::max<std::int32_t>(kLabelWidth, static_cast<std::int32_t>(CharacterCount(vat.label))));
+  if (amountCharacters < kAmountWidth) line.append(kAmountWidth - amountCharacters, ' ');
+  line += amount;
+  return line;
 }
 
 void kFiscalPrinter_GENERIC::AddMessageLine(kReceipt& aReceipt, kReceiptMessageLines& aList,

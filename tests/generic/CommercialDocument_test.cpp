@@ -88,6 +88,16 @@ TEST(CommercialDocument, LineColumnsWithTheVatLabelOfTheTaxCode) {
             std::string(29, 'd') + " 22,00%      3,50");
 }
 
+TEST(CommercialDocument, LineColumnsCountCharacters) {
+  auto driver = MakeDriver();
+  EXPECT_EQ(driver->FormatCommercialLine("Caff\xC3\xA8 \xE2\x82\xAC", "N4", kUnit),
+            "Caff\xC3\xA8 \xE2\x82\xAC" + Spaces(22) + " ES*" + Spaces(9) + "1,00");
+  std::string accents;
+  for (int i = 0; i < 30; ++i) accents += "\xC3\xA8";
+  EXPECT_EQ(driver->FormatCommercialLine(accents, "2200", -1234567 * kUnit),
+            accents.substr(0, 58) + " 22,00%-1.234.567,00");
+}
+
 TEST(CommercialDocument, NatureCodesFillTheLegendOnce) {
   auto driver = MakeDriver();
   driver->FormatCommercialLine("Gomma", "N4", kUnit);
