@@ -2,38 +2,15 @@
 // answers from the script named by ZQRP_STANDIN_RT (keys: opentill, sign, ndoc, zrep, headers,
 // signature, closetill, xreport, record; "fail" makes a call fail, "garbage" answers malformed
 // XML, sign "refuse" fails with an empty answer, as failing libraries do).
-#include <pugixml.hpp>
+#include <string>
 
-#include <string_view>
-#include <vector>
-
+#include "StandInReceiptCheck.h"
 #include "StandInSupport.h"
 
 namespace {
 
+using standin::CheckReceipt;
 using standin::Get;
-
-// The commands of a receipt document in order, or an explanation of what is wrong with it.
-std::string CheckReceipt(const std::string& aXml) {
-  pugi::xml_document document;
-  if (!document.load_string(aXml.c_str())) return "not well-formed";
-  const pugi::xml_node root = document.document_element();
-  if (std::string(root.name()) != "printerFiscalReceipt") return "wrong root";
-  std::string commands;
-  for (const pugi::xml_node command : root.children()) {
-    const pugi::xml_attribute first = command.first_attribute();
-    if (std::string_view(first.name()) != "operator" || std::string_view(first.value()) != "01") {
-      return "no operator first";
-    }
-    commands += command.name();
-    commands += ',';
-  }
-  if (commands.rfind("beginFiscalReceipt,", 0) != 0) return "no begin";
-  if (commands.size() < 17 || commands.substr(commands.size() - 17) != "endFiscalReceipt,") {
-    return "no end";
-  }
-  return commands;
-}
 
 }  // namespace
 

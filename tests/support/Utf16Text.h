@@ -47,7 +47,9 @@ inline std::string Narrow(const char16_t* aText, std::size_t aLength) {
     if (end != i) {
       const std::size_t start = out.size();
       out.resize(start + (end - i));
-      for (std::size_t k = i; k < end; ++k) out[start + (k - i)] = static_cast<char>(aText[k]);
+      // Through a pointer of its own: stores through the string's would be read as changing it.
+      char* const run = out.data() + start;
+      for (std::size_t k = i; k < end; ++k) run[k - i] = static_cast<char>(aText[k]);
       if (end == aLength) break;
       i = end;
     }
