@@ -1,6 +1,7 @@
 // The printerFiscalReceipt document of a receipt: one command per element, values as attributes.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -82,7 +83,28 @@ const char* PaymentType(zqReceiptPaymentType aType, bool aToBeInvoiced) {
   }
 }
 
-// Appends an attribute to the command being written.
+// Appends an attribute whose value is one the code makes (a code, a number, an amount): none of
+// them holds a character to escape. In one piece, as there are several for every line.
+void SetPlain(std::string& aXml, std::string_view aName, std::string_view aValue) {
+  char piece[64];
+  const std::size_t size = aName.size() + aValue.size() + 4;
+  if (size > sizeof piece) {
+    aXml.append(" ").append(aName).append("=\"").append(aValue).append("\"");
+    return;
+  }
+  char* out = piece;
+  *out++ = ' ';
+  std::memcpy(out, aName.data(), aName.size());
+  out += aName.size();
+  *out++ = '=';
+  *out++ = '"';
+  std::memcpy(out, aValue.data(), aValue.size());
+  out += aValue.size();
+  *out = '"';
+  aXml.append(piece, size);
+}
+
+// Appends an attribute whose value is a text of the receipt, escaped.
 void Set(std::string& aXml, std::string_view aName, std::string_view aValue) {
   aXml += ' ';
   aXml += aName;
@@ -92,14 +114,12 @@ void Set(std::string& aXml, std::string_view aName, std::string_view aValue) {
 }
 
 void SetAmount(std::string& aXml, std::string_view aName, Currency aValue, int aDecimals) {
-  Set(aXml, aName, AmountText(aValue, aDecimals).c_str());
+  SetPlain(aXml, aName, AmountText(aValue, aDecimals).c_str());
 }
 
 // A body line of text, in the normal font.
 void SetMessage(std::string& aXml, std::string_view aText) {
-  Set(aXml, "messageType", "4");
-  Set(aXml, "index", "1");
-  Set(aXml, "font", "1");
+  aXml += " messageType=\"4\" index=\"1\" font=\"1\"";
   Set(aXml, "message", aText);
 }
 
@@ -146,9 +166,9 @@ void kRTServer_Epson::AddItem(const char* aCommand, const kReceiptLineProductSal
   Set(fXml, "description", aLine.DescriptionView(storage));
   SetAmount(fXml, "quantity", aLine.Quantity, 3);
   SetAmount(fXml, "unitPrice", aLine.Price, 3);
-  Set(fXml, "vatID", VatId(aLine.TaxCode));
-  Set(fXml, "type", aLine.Attribute == rla_Service ? "S" : "B");
-  Set(fXml, "justification", "1");
+  SetPlain(fXml, "vatID", VatId(aLine.TaxCode));
+  SetPlain(fXml, "type", aLine.Attribute == rla_Service ? "S" : "B");
+  SetPlain(fXml, "justification", "1");
   fLastTaxCode = aLine.TaxCode;
   if (aLine.FreeOfCharge) {
     AddFreeOfCharge(CurrencyMultiply(aLine.Quantity, aLine.Price), aLine.TaxCode);
@@ -157,9 +177,9 @@ void kRTServer_Epson::AddItem(const char* aCommand, const kReceiptLineProductSal
 
 void kRTServer_Epson::AddFreeOfCharge(Currency aAmount, const std::string& aTaxCode) {
   AddCommand("printRecItemAdjustment");
-  Set(fXml, "adjustmentType", "11");
+  SetPlain(fXml, "adjustmentType", "11");
   SetAmount(fXml, "amount", aAmount, 2);
-  Set(fXml, "vatID", VatId(aTaxCode));
+  SetPlain(fXml, "vatID", VatId(aTaxCode));
 }
 
 void kRTServer_Epson::BuildXMLReceipt(kReceipt& aReceipt) {
@@ -172,7 +192,7 @@ void kRTServer_Epson::BuildXMLReceipt(kReceipt& aReceipt) {
   try {
     AddCommand("beginFiscalReceipt");
     const zqReceiptType type = aReceipt.ReceiptType;
-    Set(fXml, "docType", type == rt_Refund ? "1" : type == rt_Void ? "3" : "0");
+    SetPlain(fXml, "docType", type == rt_Refund ? "1" : type == rt_Void ? "3" : "0");
     if (type == rt_Refund || type == rt_Void) {
       const zqOriginalReceipt& original = aReceipt.OriginalReceipt;
       switch (original.ReferenceType) {
@@ -181,13 +201,13 @@ void kRTServer_Epson::BuildXMLReceipt(kReceipt& aReceipt) {
           Set(fXml, "refRecNum", FourDigits(original.ReceiptNumber, "ReceiptNumber"));
           break;
         case rrt_EFTReceipt:
-          Set(fXml, "refRefundVoidType", "POS");
+          SetPlain(fXml, "refRefundVoidType", "POS");
           break;
         case rrt_NotAvailable:
-          Set(fXml, "refRefundVoidType", "ND");
+          SetPlain(fXml, "refRefundVoidType", "ND");
           break;
         case rrt_Empties:
-          Set(fXml, "refRefundVoidType", "VR");
+          SetPlain(fXml, "refRefundVoidType", "VR");
           break;
       }
       const DateTime::Parts date = original.ReceiptDateTime.Decode();
@@ -214,7 +234,7 @@ void kRTServer_Epson::BuildXMLReceipt(kReceipt& aReceipt) {
     for (const auto& payment : aReceipt.PaymentLines) {
       if (payment->PaymentType == Rpt_Change) continue;
       AddCommand("printRecTotal");
-      Set(fXml, "paymentType", PaymentType(payment->PaymentType, aReceipt.ToBeInvoiced));
+      SetPlain(fXml, "paymentType", PaymentType(payment->PaymentType, aReceipt.ToBeInvoiced));
       Set(fXml, "description", payment->Description);
       SetAmount(fXml, "payment", payment->Amount, 2);
       if (payment->PaymentType == Rpt_MealVoucher) {
@@ -268,11 +288,11 @@ void kRTServer_Epson::AddLine(const kReceiptLine& aLine) {
       const auto& priced = static_cast<const kReceiptLinePricedItem&>(aLine);
       AddCommand("printRecItem");
       Set(fXml, "description", priced.GetDescription());
-      Set(fXml, "quantity", "1");
+      SetPlain(fXml, "quantity", "1");
       SetAmount(fXml, "unitPrice", priced.Price, 3);
-      Set(fXml, "vatID", VatId(priced.TaxCode));
-      if (aLine.LineType == rlt_GiftCardSale) Set(fXml, "type", "B");
-      Set(fXml, "justification", "1");
+      SetPlain(fXml, "vatID", VatId(priced.TaxCode));
+      if (aLine.LineType == rlt_GiftCardSale) SetPlain(fXml, "type", "B");
+      SetPlain(fXml, "justification", "1");
       if (priced.FreeOfCharge) AddFreeOfCharge(priced.Price, priced.TaxCode);
       break;
     }
@@ -280,9 +300,9 @@ void kRTServer_Epson::AddLine(const kReceiptLine& aLine) {
     case rlt_GiftCardRedeem: {
       const auto& priced = static_cast<const kReceiptLinePricedItem&>(aLine);
       AddCommand("printRecItemAdjustment");
-      Set(fXml, "adjustmentType", "12");
+      SetPlain(fXml, "adjustmentType", "12");
       SetAmount(fXml, "amount", priced.Price, 2);
-      Set(fXml, "vatID", VatId(priced.TaxCode));
+      SetPlain(fXml, "vatID", VatId(priced.TaxCode));
       break;
     }
     case rlt_CollectAmount: {
@@ -290,16 +310,16 @@ void kRTServer_Epson::AddLine(const kReceiptLine& aLine) {
       if (collect.Amount > 0) {
         AddCommand("printRecItem");
         Set(fXml, "description", collect.GetDescription());
-        Set(fXml, "quantity", "1");
+        SetPlain(fXml, "quantity", "1");
         SetAmount(fXml, "unitPrice", collect.Amount, 3);
-        Set(fXml, "vatID", VatId(collect.TaxCode));
-        Set(fXml, "type", "B");
-        Set(fXml, "justification", "1");
+        SetPlain(fXml, "vatID", VatId(collect.TaxCode));
+        SetPlain(fXml, "type", "B");
+        SetPlain(fXml, "justification", "1");
       } else {
         AddCommand("printRecItemAdjustment");
-        Set(fXml, "adjustmentType", "10");
+        SetPlain(fXml, "adjustmentType", "10");
         SetAmount(fXml, "amount", CurrencyNegate(collect.Amount), 2);
-        Set(fXml, "vatID", VatId(collect.TaxCode));
+        SetPlain(fXml, "vatID", VatId(collect.TaxCode));
       }
       break;
     }
@@ -331,16 +351,16 @@ void kRTServer_Epson::AddAdjustment(const kReceiptLine& aLine, Currency aAmount)
                       type == rlt_MarkupAmountOnSubtotal || type == rlt_MarkupPercentageOnSubTotal;
   if (aLine.IsSubtotalAdjustment()) {
     AddCommand("printRecSubtotalAdjustment");
-    Set(fXml, "adjustmentType", markup ? "6" : "1");
+    SetPlain(fXml, "adjustmentType", markup ? "6" : "1");
     Set(fXml, "description", aLine.GetDescription());
     SetAmount(fXml, "amount", aAmount, 2);
   } else {
     AddCommand("printRecItemAdjustment");
-    Set(fXml, "adjustmentType", markup ? "5" : "0");
+    SetPlain(fXml, "adjustmentType", markup ? "5" : "0");
     Set(fXml, "description", aLine.GetDescription());
     SetAmount(fXml, "amount", aAmount, 2);
     // The last item sold or returned before it.
-    Set(fXml, "vatID", VatId(fLastTaxCode));
+    SetPlain(fXml, "vatID", VatId(fLastTaxCode));
   }
 }
 
