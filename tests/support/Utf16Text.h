@@ -7,7 +7,19 @@ namespace zqrp::test {
 
 inline std::u16string Wide(const std::string& s) {
   std::u16string out;
+  out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
+    // A run of ASCII bytes, the bulk of a text, is widened in one pass.
+    std::size_t end = i;
+    while (end < s.size() && static_cast<unsigned char>(s[end]) < 0x80) ++end;
+    if (end != i) {
+      const std::size_t start = out.size();
+      out.resize(start + (end - i));
+      char16_t* const run = out.data() + start;
+      for (std::size_t k = i; k < end; ++k) run[k - i] = static_cast<unsigned char>(s[k]);
+      i = end;
+      continue;
+    }
     const auto c = static_cast<unsigned char>(s[i]);
     char32_t cp = c;
     std::size_t n = 1;
