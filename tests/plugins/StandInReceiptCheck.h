@@ -85,7 +85,9 @@ inline std::optional<std::string> CommandsOfPlainDocument(std::string_view aXml)
     while (pos < body.size() && body[pos] == ' ') {
       ++pos;
       const std::string_view attribute = PlainName(body, pos);
-      if (attribute.empty() || body.substr(pos, 2) != "=\"") return std::nullopt;
+      if (attribute.empty() || pos + 2 > body.size() || body[pos] != '=' || body[pos + 1] != '"') {
+        return std::nullopt;
+      }
       pos += 2;
       std::size_t end = pos;
       while (end < body.size() && kPlainCharacters.value[static_cast<unsigned char>(body[end])]) {
@@ -97,7 +99,9 @@ inline std::optional<std::string> CommandsOfPlainDocument(std::string_view aXml)
       first = false;
       pos = end + 1;
     }
-    if (first || body.substr(pos, 2) != "/>") return std::nullopt;
+    if (first || pos + 2 > body.size() || body[pos] != '/' || body[pos + 1] != '>') {
+      return std::nullopt;
+    }
     pos += 2;
     commands += name;
     commands += ',';
