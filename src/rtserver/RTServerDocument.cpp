@@ -1,4 +1,5 @@
 // The printerFiscalReceipt document of a receipt: one command per element, values as attributes.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -83,10 +84,10 @@ const char* PaymentType(zqReceiptPaymentType aType, bool aToBeInvoiced) {
   }
 }
 
-// Appends an attribute whose value is one the code makes (a code, a number, an amount): none of
-// them holds a character to escape. In one piece, as there are several for every line.
+// Appends an attribute whose value has nothing to escape: one the code makes (a code, a number,
+// an amount) or a plain text. In one piece, as there are several for every line.
 void SetPlain(std::string& aXml, std::string_view aName, std::string_view aValue) {
-  char piece[64];
+  char piece[128];
   const std::size_t size = aName.size() + aValue.size() + 4;
   if (size > sizeof piece) {
     aXml.append(" ").append(aName).append("=\"").append(aValue).append("\"");
@@ -104,8 +105,17 @@ void SetPlain(std::string& aXml, std::string_view aName, std::string_view aValue
   aXml.append(piece, size);
 }
 
-// Appends an attribute whose value is a text of the receipt, escaped.
+// Appends an attribute whose value is a text of the receipt, escaped (in one piece when it has
+// nothing to escape, as most texts).
 void Set(std::string& aXml, std::string_view aName, std::string_view aValue) {
+  const bool plain = std::all_of(aValue.begin(), aValue.end(), [](char aChar) {
+    const auto c = static_cast<unsigned char>(aChar);
+    return c >= 0x20 && c != '&' && c != '<' && c != '"';
+  });
+  if (plain) {
+    SetPlain(aXml, aName, aValue);
+    return;
+  }
   aXml += ' ';
   aXml += aName;
   aXml += "=\"";
