@@ -45,7 +45,7 @@ kOwnedBstr::kOwnedBstr(std::string_view aUtf8) {
     return;
   }
   // ASCII, as nearly every text given to a plug-in is, is widened straight into the BSTR.
-  fText = AllocBstr(nullptr, aUtf8.size());
+  fText = reinterpret_cast<BSTR>(platform::AllocateBstrUnits(aUtf8.size()));
   if (!fText) return;
   BstrChar* const units = fText;
   for (std::size_t i = 0; i < aUtf8.size(); ++i) {
