@@ -32,8 +32,8 @@ STANDIN_EXPORT int16_t ZQRP_PLUGIN_CALL SIGNRECEIPT(BSTR aXmlReceipt, BSTR* aXml
   const auto script = standin::Script("ZQRP_STANDIN_RT");
   const std::string document = standin::Narrow(aXmlReceipt);
   const std::string commands = CheckReceipt(document);
-  standin::Record(script, "SIGNRECEIPT " + commands);
-  standin::Record(script, "DOCUMENT " + document);
+  standin::Record(script, "SIGNRECEIPT ", commands);
+  standin::Record(script, "DOCUMENT ", document);
   const std::string mode = Get(script, "sign", "ok");
   std::string headers;
   if (Get(script, "headers", "none") != "none") {

@@ -1,6 +1,7 @@
 #pragma once
 
 // UTF-8 and UTF-16 for test programs and stand-in plug-ins, which do not link the library.
+#include <algorithm>
 #include <string>
 
 namespace zqrp::test {
@@ -57,13 +58,15 @@ inline std::string Narrow(const char16_t* aText, std::size_t aLength) {
     }
     while (end < aLength && aText[end] < 0x80) ++end;
     if (end != i) {
-      const std::size_t start = out.size();
-      out.resize(start + (end - i));
-      // Through a pointer of its own: stores through the string's would be read as changing it.
-      char* const run = out.data() + start;
-      for (std::size_t k = i; k < end; ++k) run[k - i] = static_cast<char>(aText[k]);
-      if (end == aLength) break;
-      i = end;
+      // Narrowed through a small buffer and appended, which spares zeroing the string first.
+      char chunk[256];
+      while (i < end) {
+        const std::size_t count = std::min<std::size_t>(end - i, sizeof chunk);
+        for (std::size_t k = 0; k < count; ++k) chunk[k] = static_cast<char>(aText[i + k]);
+        out.append(chunk, count);
+        i += count;
+      }
+      if (i == aLength) break;
     }
     char32_t c = aText[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < aLength) {
