@@ -1,6 +1,7 @@
 // The documents the driver composes itself: the commercial document of a sale signed by the RT
 // server and the sales document printed with the built-in layout. Their fixed lines are message
 // lines of the receipt; the line descriptions carry the amount (and VAT) columns.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -51,12 +52,17 @@ struct VatLabel {
 
 VatLabel VatLabelOf(std::string_view aTaxCode) {
   if (aTaxCode.empty()) return {};
-  if (layout::IsDecimalNumber(aTaxCode)) {
+  // Digits alone, as a rate usually is, are a decimal number without parsing it as one.
+  const bool digits = std::all_of(aTaxCode.begin(), aTaxCode.end(),
+                                  [](char aChar) { return aChar >= '0' && aChar <= '9'; });
+  if (digits || layout::IsDecimalNumber(aTaxCode)) {
     // A rate times 100 in four digits: 2200 is 22,00%.
-    return {std::string(aTaxCode.substr(0, 2)) + "," +
-                std::string(aTaxCode.substr(std::min<std::size_t>(2, aTaxCode.size()), 2)) + "%",
-            {},
-            true};
+    VatLabel rate{{}, {}, true};
+    rate.label.append(aTaxCode.substr(0, 2))
+        .append(",")
+        .append(aTaxCode.substr(std::min<std::size_t>(2, aTaxCode.size()), 2))
+        .append("%");
+    return rate;
   }
   static constexpr struct {
     const char* code;

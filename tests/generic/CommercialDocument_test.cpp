@@ -96,6 +96,13 @@ TEST(CommercialDocument, LineColumnsCountCharacters) {
   for (int i = 0; i < 30; ++i) accents += "\xC3\xA8";
   EXPECT_EQ(driver->FormatCommercialLine(accents, "2200", -1234567 * kUnit),
             accents.substr(0, 58) + " 22,00%-1.234.567,00");
+  // A tax code that is a decimal number with more than digits is a rate too.
+  EXPECT_EQ(driver->FormatCommercialLine("Pane", "10.5", kUnit),
+            "Pane" + Spaces(25) + " 10,.5%" + Spaces(6) + "1,00");
+  EXPECT_EQ(driver->FormatCommercialLine("Pane", "5", kUnit),
+            "Pane" + Spaces(25) + " 5,%   " + Spaces(6) + "1,00");
+  // Only the nature code of the first line is in the legend.
+  EXPECT_EQ(driver->VATList(), (std::vector<std::string>{"ES*=*ES = Esente"}));
 }
 
 TEST(CommercialDocument, NatureCodesFillTheLegendOnce) {
