@@ -90,7 +90,11 @@ std::string kFiscalPrinter_GENERIC::AmountText(Currency aAmount) const {
 std::string kFiscalPrinter_GENERIC::LabelAndAmount(std::string_view aLabel,
                                                    Currency aAmount) const {
   const std::string amount = AmountText(aAmount);
-  return FitText(aLabel, fLineLength - static_cast<std::int32_t>(CharacterCount(amount))) + amount;
+  std::string line;
+  line.reserve(static_cast<std::size_t>(std::max(fLineLength, 0)) + aLabel.size() + amount.size());
+  AppendFitted(line, aLabel, fLineLength - static_cast<std::int32_t>(CharacterCount(amount)));
+  line += amount;
+  return line;
 }
 
 std::string kFiscalPrinter_GENERIC::FormatDefaultLine(std::string_view aDescription,

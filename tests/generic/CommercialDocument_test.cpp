@@ -105,6 +105,15 @@ TEST(CommercialDocument, LineColumnsCountCharacters) {
   EXPECT_EQ(driver->VATList(), (std::vector<std::string>{"ES*=*ES = Esente"}));
 }
 
+TEST(CommercialDocument, LabelAndAmountFillTheLine) {
+  auto driver = MakeDriver();
+  EXPECT_EQ(driver->LabelAndAmount("Resto", 12 * 1000), "Resto" + Spaces(37) + "1,20");
+  EXPECT_EQ(driver->LabelAndAmount("Caff\xC3\xA8", -12 * kUnit),
+            "Caff\xC3\xA8" + Spaces(35) + "-12,00");
+  EXPECT_EQ(driver->LabelAndAmount(std::string(50, 'x'), kUnit), std::string(42, 'x') + "1,00");
+  EXPECT_EQ(driver->LabelAndAmount("", 1234567 * kUnit), Spaces(34) + "1.234.567,00");
+}
+
 TEST(CommercialDocument, NatureCodesFillTheLegendOnce) {
   auto driver = MakeDriver();
   driver->FormatCommercialLine("Gomma", "N4", kUnit);
