@@ -188,10 +188,16 @@ bool Utf16ToUtf8(std::u16string_view aText, std::string& aUtf8, std::size_t* aBa
   bool ok = true;
   aUtf8.clear();
   aUtf8.reserve(aText.size());
-  for (std::size_t i = 0; i < aText.size(); ++i) {
+  for (std::size_t i = 0; i < aText.size();) {
     char32_t c = aText[i];
     if (c < 0x80) {
-      aUtf8 += static_cast<char>(c);  // ASCII, the bulk of a request
+      // A run of ASCII, the bulk of a text, narrowed through a small buffer and appended.
+      char chunk[256];
+      std::size_t count = 0;
+      do {
+        chunk[count++] = static_cast<char>(aText[i++]);
+      } while (i < aText.size() && aText[i] < 0x80 && count < sizeof chunk);
+      aUtf8.append(chunk, count);
       continue;
     }
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < aText.size() && aText[i + 1] >= 0xDC00 &&
@@ -204,6 +210,7 @@ bool Utf16ToUtf8(std::u16string_view aText, std::string& aUtf8, std::size_t* aBa
       c = kReplacement;
     }
     AppendUtf8(aUtf8, c);
+    ++i;
   }
   return ok;
 }

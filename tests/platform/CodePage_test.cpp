@@ -112,6 +112,25 @@ TEST(CodePage, Utf8ToUtf16AroundAsciiRuns) {
   }
 }
 
+// Runs of ASCII of every length (and longer than the conversion's buffer) around characters of
+// two to four bytes and unpaired surrogates.
+TEST(CodePage, Utf16ToUtf8AroundAsciiRuns) {
+  for (const std::size_t run : {0, 1, 2, 7, 8, 9, 255, 256, 257, 600}) {
+    SCOPED_TRACE(run);
+    const std::string ascii(run, 'a');
+    const std::u16string wide(run, u'a');
+    std::string utf8 = "old";
+    std::size_t bad = 99;
+    EXPECT_TRUE(Utf16ToUtf8(wide + u"\u00E8" + wide + u"\U0001F600" + wide, utf8, &bad));
+    EXPECT_EQ(utf8, ascii + "\xC3\xA8" + ascii + "\xF0\x9F\x98\x80" + ascii);
+    EXPECT_EQ(bad, 99u);
+    const char16_t lone[] = {0xDC00, 0};
+    EXPECT_FALSE(Utf16ToUtf8(wide + lone + wide + std::u16string(u"\0z", 2), utf8, &bad));
+    EXPECT_EQ(utf8, ascii + "\xEF\xBF\xBD" + ascii + std::string("\0z", 2));
+    EXPECT_EQ(bad, run);
+  }
+}
+
 TEST(CodePage, Utf16) {
   std::string utf8;
   EXPECT_TRUE(Utf16ToUtf8(u"A\u00E8\u20AC\U0001F600", utf8));
