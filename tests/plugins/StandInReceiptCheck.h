@@ -51,16 +51,6 @@ inline constexpr PlainCharacters kPlainCharacters = [] {
   return characters;
 }();
 
-// A name of ASCII letters and digits starting with a letter, at aPos (advanced past it).
-inline std::string_view PlainName(std::string_view aText, std::size_t& aPos) {
-  const std::size_t start = aPos;
-  if (aPos >= aText.size() || (aText[aPos] >= '0' && aText[aPos] <= '9')) return {};
-  while (aPos < aText.size() && kPlainCharacters.name[static_cast<unsigned char>(aText[aPos])]) {
-    ++aPos;
-  }
-  return aText.substr(start, aPos - start);
-}
-
 // The commands of a document in the plain form the library writes, read without the parser:
 // the root holding only empty elements, each with operator="01" first, one blank before every
 // attribute, values in double quotes without "<" or NUL, no other blank, text or markup. Any
@@ -73,37 +63,40 @@ inline std::optional<std::string> CommandsOfPlainDocument(std::string_view aXml)
       aXml.substr(aXml.size() - kClose.size()) != kClose) {
     return std::nullopt;
   }
-  const std::string_view body =
-      aXml.substr(kOpen.size(), aXml.size() - kOpen.size() - kClose.size());
+  // The scans below need no bound: the "<" of the closing tag after the commands stops each.
+  const char* at = aXml.data() + kOpen.size();
+  const char* const end = aXml.data() + aXml.size() - kClose.size();
+  const auto name = [&at]() {
+    const char* const start = at;
+    if (*at >= '0' && *at <= '9') return std::string_view();
+    while (kPlainCharacters.name[static_cast<unsigned char>(*at)]) ++at;
+    return std::string_view(start, static_cast<std::size_t>(at - start));
+  };
   std::string commands;
-  commands.reserve(body.size() / 4);
-  for (std::size_t pos = 0; pos < body.size();) {
-    if (body[pos++] != '<') return std::nullopt;
-    const std::string_view name = PlainName(body, pos);
-    if (name.empty()) return std::nullopt;
+  commands.reserve(static_cast<std::size_t>(end - at) / 4);
+  while (at < end) {
+    if (*at++ != '<') return std::nullopt;
+    const std::string_view command = name();
+    if (command.empty()) return std::nullopt;
     bool first = true;
-    while (pos < body.size() && body[pos] == ' ') {
-      ++pos;
-      const std::string_view attribute = PlainName(body, pos);
-      if (attribute.empty() || pos + 2 > body.size() || body[pos] != '=' || body[pos + 1] != '"') {
+    while (*at == ' ') {
+      ++at;
+      const std::string_view attribute = name();
+      if (attribute.empty() || at[0] != '=' || at[1] != '"') return std::nullopt;
+      at += 2;
+      const char* const value = at;
+      while (kPlainCharacters.value[static_cast<unsigned char>(*at)]) ++at;
+      if (*at != '"') return std::nullopt;
+      if (first && (attribute != "operator" ||
+                    std::string_view(value, static_cast<std::size_t>(at - value)) != "01")) {
         return std::nullopt;
       }
-      pos += 2;
-      std::size_t end = pos;
-      while (end < body.size() && kPlainCharacters.value[static_cast<unsigned char>(body[end])]) {
-        ++end;
-      }
-      if (end == body.size() || body[end] != '"') return std::nullopt;
-      const std::string_view value = body.substr(pos, end - pos);
-      if (first && (attribute != "operator" || value != "01")) return std::nullopt;
       first = false;
-      pos = end + 1;
+      ++at;
     }
-    if (first || pos + 2 > body.size() || body[pos] != '/' || body[pos + 1] != '>') {
-      return std::nullopt;
-    }
-    pos += 2;
-    commands += name;
+    if (first || at[0] != '/' || at[1] != '>') return std::nullopt;
+    at += 2;
+    commands += command;
     commands += ',';
   }
   return commands;

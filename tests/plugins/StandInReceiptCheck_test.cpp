@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,39 @@ TEST(StandInReceiptCheck, SameAnswersAsTheParser) {
     SCOPED_TRACE(c.xml);
     EXPECT_EQ(CheckReceipt(c.xml), c.expected);
     EXPECT_EQ(CheckReceiptWithParser(c.xml), c.expected);
+  }
+}
+
+// Documents changed one character at a time, from a fixed sequence: every one is answered as
+// the parser answers it.
+TEST(StandInReceiptCheck, ChangedDocumentsAnsweredAsByTheParser) {
+  const std::string document =
+      Document(kBegin + kItem + "<printRecSubtotal operator=\"01\"/>" + kItem + kEnd);
+  const std::string characters("<>/=\"' \t\n&;#01aZ-_:.!?[]\0\x80\xC3", 27);
+  std::uint32_t state = 12345;
+  const auto next = [&state](std::uint32_t aBound) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % aBound;
+  };
+  for (int i = 0; i < 5000; ++i) {
+    std::string changed = document;
+    for (std::uint32_t changes = 1 + next(3); changes > 0; --changes) {
+      const std::size_t at = next(static_cast<std::uint32_t>(changed.size()));
+      const char character = characters[next(static_cast<std::uint32_t>(characters.size()))];
+      switch (next(3)) {
+        case 0:
+          changed[at] = character;
+          break;
+        case 1:
+          changed.insert(at, 1, character);
+          break;
+        default:
+          changed.erase(at, 1);
+          break;
+      }
+    }
+    SCOPED_TRACE(changed);
+    EXPECT_EQ(CheckReceipt(changed), CheckReceiptWithParser(changed));
   }
 }
 
