@@ -164,8 +164,7 @@ std::string RTServerVatId(std::string_view aTaxCode) {
 
 void kRTServer_Epson::AddCommand(std::string_view aName) {
   // A command being written ends with the quote of its last attribute: it is closed first.
-  if (fXml.back() == '"') fXml += "/>";
-  fXml += '<';
+  fXml += fXml.back() == '"' ? "/><" : "<";
   fXml += aName;
   fXml += " operator=\"01\"";
 }
@@ -177,8 +176,8 @@ void kRTServer_Epson::AddItem(const char* aCommand, const kReceiptLineProductSal
   SetAmount(fXml, "quantity", aLine.Quantity, 3);
   SetAmount(fXml, "unitPrice", aLine.Price, 3);
   SetPlain(fXml, "vatID", VatId(aLine.TaxCode));
-  SetPlain(fXml, "type", aLine.Attribute == rla_Service ? "S" : "B");
-  SetPlain(fXml, "justification", "1");
+  fXml += aLine.Attribute == rla_Service ? " type=\"S\" justification=\"1\""
+                                         : " type=\"B\" justification=\"1\"";
   fLastTaxCode = aLine.TaxCode;
   if (aLine.FreeOfCharge) {
     AddFreeOfCharge(CurrencyMultiply(aLine.Quantity, aLine.Price), aLine.TaxCode);
