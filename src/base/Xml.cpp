@@ -115,4 +115,35 @@ void AppendEscapedXml(std::string& aOut, std::string_view aText) {
   aOut.append(aText, run);
 }
 
+void AppendXmlAttributeValue(std::string& aOut, std::string_view aText) {
+  // Runs without a character to escape are copied at once.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < aText.size(); ++i) {
+    const auto c = static_cast<unsigned char>(aText[i]);
+    if (c >= 0x20 && c != '&' && c != '<' && c != '"') continue;
+    aOut.append(aText, run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '\0':
+        return;
+      case '&':
+        aOut += "&amp;";
+        break;
+      case '<':
+        aOut += "&lt;";
+        break;
+      case '"':
+        aOut += "&quot;";
+        break;
+      default: {
+        const char entity[] = {'&', '#', static_cast<char>('0' + c / 10),
+                               static_cast<char>('0' + c % 10), ';'};
+        aOut.append(entity, sizeof entity);
+        break;
+      }
+    }
+  }
+  aOut.append(aText, run);
+}
+
 }  // namespace zqrp

@@ -28,4 +28,9 @@ namespace zqrp {
 // Appends aText to aOut with "&", "<", ">", the double quote and the apostrophe escaped.
 void AppendEscapedXml(std::string& aOut, std::string_view aText);
 
+// Appends aText as pugixml prints an attribute value between double quotes: "&", "<" and the
+// double quote as entities, control characters as "&#NN;" (two digits), the other bytes as they
+// are. The text ends at a NUL character, as a C string set as a value does.
+void AppendXmlAttributeValue(std::string& aOut, std::string_view aText);
+
 }  // namespace zqrp

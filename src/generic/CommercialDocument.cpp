@@ -1,6 +1,7 @@
 // The documents the driver composes itself: the commercial document of a sale signed by the RT
 // server and the sales document printed with the built-in layout. Their fixed lines are message
 // lines of the receipt; the line descriptions carry the amount (and VAT) columns.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -19,13 +20,15 @@ constexpr std::int32_t kLabelWidth = 6;
 constexpr zqReceiptMessageLineEffectSet kBold{le_bold};
 constexpr zqReceiptMessageLineEffectSet kPlain{};
 
-// The text with blanks in front up to aWidth characters.
-std::string PadLeft(std::string_view aText, std::int32_t aWidth) {
-  const auto count = static_cast<std::int32_t>(CharacterCount(aText));
-  std::string text;
-  if (count < aWidth) text.assign(static_cast<std::size_t>(aWidth - count), ' ');
-  text.append(aText);
-  return text;
+// Appends aText cut or padded with blanks to aWidth characters (nothing when aWidth is not
+// positive), as FitText gives it.
+void AppendFitted(std::string& aOut, std::string_view aText, std::int32_t aWidth) {
+  if (aWidth <= 0) return;
+  const auto width = static_cast<std::size_t>(aWidth);
+  const std::string_view text = LeftCharacters(aText, width);
+  aOut.append(text);
+  const std::size_t count = CharacterCount(text);
+  if (count < width) aOut.append(width - count, ' ');
 }
 
 // An integer in four digits: zero-padded, or the last four digits of a longer one.
@@ -40,19 +43,26 @@ Currency ShownTotal(const kReceipt& aReceipt) {
                                               : aReceipt.TotalAmount;
 }
 
-// The VAT label of a tax code and the legend of a nature code.
+// The VAT label of a tax code and the legend of a nature code; whether the code is a rate.
 struct VatLabel {
   std::string label;
   std::string_view legend;
+  bool rate = false;
 };
 
 VatLabel VatLabelOf(std::string_view aTaxCode) {
   if (aTaxCode.empty()) return {};
-  if (layout::IsDecimalNumber(aTaxCode)) {
+  // Digits alone, as a rate usually is, are a decimal number without parsing it as one.
+  const bool digits = std::all_of(aTaxCode.begin(), aTaxCode.end(),
+                                  [](char aChar) { return aChar >= '0' && aChar <= '9'; });
+  if (digits || layout::IsDecimalNumber(aTaxCode)) {
     // A rate times 100 in four digits: 2200 is 22,00%.
-    return {std::string(aTaxCode.substr(0, 2)) + "," +
-                std::string(aTaxCode.substr(std::min<std::size_t>(2, aTaxCode.size()), 2)) + "%",
-            {}};
+    VatLabel rate{{}, {}, true};
+    rate.label.append(aTaxCode.substr(0, 2))
+        .append(",")
+        .append(aTaxCode.substr(std::min<std::size_t>(2, aTaxCode.size()), 2))
+        .append("%");
+    return rate;
   }
   static constexpr struct {
     const char* code;
@@ -80,7 +90,11 @@ std::string kFiscalPrinter_GENERIC::AmountText(Currency aAmount) const {
 std::string kFiscalPrinter_GENERIC::LabelAndAmount(std::string_view aLabel,
                                                    Currency aAmount) const {
   const std::string amount = AmountText(aAmount);
-  return FitText(aLabel, fLineLength - static_cast<std::int32_t>(CharacterCount(amount))) + amount;
+  std::string line;
+  line.reserve(static_cast<std::size_t>(std::max(fLineLength, 0)) + aLabel.size() + amount.size());
+  AppendFitted(line, aLabel, fLineLength - static_cast<std::int32_t>(CharacterCount(amount)));
+  line += amount;
+  return line;
 }
 
 std::string kFiscalPrinter_GENERIC::FormatDefaultLine(std::string_view aDescription,
@@ -111,7 +125,7 @@ std::string kFiscalPrinter_GENERIC::FormatCommercialLine(std::string_view aDescr
                                                          Currency aAmount) {
   if (!fRTServerActive) return std::string(aDescription);
   const VatLabel vat = VatLabelOf(aTaxCode);
-  if (!vat.label.empty() && !layout::IsDecimalNumber(aTaxCode)) {
+  if (!vat.label.empty() && !vat.rate) {
     const std::string name = vat.label + "=";
     const bool listed = std::any_of(fVATList.begin(), fVATList.end(), [&](const std::string& e) {
       return e.compare(0, name.size(), name) == 0;
@@ -121,10 +135,21 @@ std::string kFiscalPrinter_GENERIC::FormatCommercialLine(std::string_view aDescr
                          std::string(vat.legend));
     }
   }
-  return FitText(aDescription, fLineLength - kCommercialColumns) + " " +
-         FitText(vat.label, std::max<std::int32_t>(kLabelWidth, static_cast<std::int32_t>(
-                                                                    CharacterCount(vat.label)))) +
-         PadLeft(AmountText(aAmount), static_cast<std::int32_t>(kAmountWidth));
+  // Built in one string: the description in its column, a blank, the VAT label in at least six
+  // characters and the amount right-aligned in ten.
+  const std::string amount = AmountText(aAmount);
+  const std::size_t amountCharacters = CharacterCount(amount);
+  std::string line;
+  line.reserve(static_cast<std::size_t>(std::max(fLineLength, 0)) + aDescription.size() +
+               vat.label.size() + amount.size() + kAmountWidth);
+  AppendFitted(line, aDescription, fLineLength - kCommercialColumns);
+  line += ' ';
+  AppendFitted(
+      line, vat.label,
+      std::max<std::int32_t>(kLabelWidth, static_cast<std::int32_t>(CharacterCount(vat.label))));
+  if (amountCharacters < kAmountWidth) line.append(kAmountWidth - amountCharacters, ' ');
+  line += amount;
+  return line;
 }
 
 void kFiscalPrinter_GENERIC::AddMessageLine(kReceipt& aReceipt, kReceiptMessageLines& aList,

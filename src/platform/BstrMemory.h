@@ -13,6 +13,9 @@ namespace zqrp::platform {
 // A new BSTR of aLength units copied from aText (zeroed when aText is null); null when the size
 // does not fit or memory runs out.
 char16_t* AllocateBstr(const char16_t* aText, std::size_t aLength);
+// A new BSTR of aLength units for the caller to fill (only the zero unit after them is set): no
+// pass over units that are written next. Null as AllocateBstr.
+char16_t* AllocateBstrUnits(std::size_t aLength);
 void FreeBstrMemory(char16_t* aText);
 // The byte count of a BSTR; 0 for a null one.
 std::uint32_t BstrBytes(const char16_t* aText);

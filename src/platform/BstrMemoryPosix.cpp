@@ -6,7 +6,7 @@
 
 namespace zqrp::platform {
 
-char16_t* AllocateBstr(const char16_t* aText, std::size_t aLength) {
+char16_t* AllocateBstrUnits(std::size_t aLength) {
   if (aLength > (std::numeric_limits<std::uint32_t>::max() - 8) / 2) return nullptr;
   const std::size_t bytes = aLength * 2;
   auto* block = static_cast<unsigned char*>(std::malloc(sizeof(std::uint32_t) + bytes + 2));
@@ -14,12 +14,18 @@ char16_t* AllocateBstr(const char16_t* aText, std::size_t aLength) {
   const auto count = static_cast<std::uint32_t>(bytes);
   std::memcpy(block, &count, sizeof count);
   auto* text = reinterpret_cast<char16_t*>(block + sizeof(std::uint32_t));
-  if (aText) {
-    std::memcpy(text, aText, bytes);
-  } else {
-    std::memset(text, 0, bytes);
-  }
   text[aLength] = u'\0';
+  return text;
+}
+
+char16_t* AllocateBstr(const char16_t* aText, std::size_t aLength) {
+  char16_t* const text = AllocateBstrUnits(aLength);
+  if (!text) return nullptr;
+  if (aText) {
+    std::memcpy(text, aText, aLength * 2);
+  } else {
+    std::memset(text, 0, aLength * 2);
+  }
   return text;
 }
 

@@ -14,6 +14,11 @@ char16_t* AllocateBstr(const char16_t* aText, std::size_t aLength) {
       SysAllocStringLen(reinterpret_cast<const wchar_t*>(aText), static_cast<UINT>(aLength)));
 }
 
+char16_t* AllocateBstrUnits(std::size_t aLength) {
+  // SysAllocStringLen leaves the units of a null text as they are and sets the zero unit.
+  return AllocateBstr(nullptr, aLength);
+}
+
 void FreeBstrMemory(char16_t* aText) {
   SysFreeString(reinterpret_cast<BSTR>(aText));
 }

@@ -188,10 +188,16 @@ bool Utf16ToUtf8(std::u16string_view aText, std::string& aUtf8, std::size_t* aBa
   bool ok = true;
   aUtf8.clear();
   aUtf8.reserve(aText.size());
-  for (std::size_t i = 0; i < aText.size(); ++i) {
+  for (std::size_t i = 0; i < aText.size();) {
     char32_t c = aText[i];
     if (c < 0x80) {
-      aUtf8 += static_cast<char>(c);  // ASCII, the bulk of a request
+      // A run of ASCII, the bulk of a text, narrowed through a small buffer and appended.
+      char chunk[256];
+      std::size_t count = 0;
+      do {
+        chunk[count++] = static_cast<char>(aText[i++]);
+      } while (i < aText.size() && aText[i] < 0x80 && count < sizeof chunk);
+      aUtf8.append(chunk, count);
       continue;
     }
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < aText.size() && aText[i + 1] >= 0xDC00 &&
@@ -204,6 +210,7 @@ bool Utf16ToUtf8(std::u16string_view aText, std::string& aUtf8, std::size_t* aBa
       c = kReplacement;
     }
     AppendUtf8(aUtf8, c);
+    ++i;
   }
   return ok;
 }
@@ -212,8 +219,22 @@ std::u16string Utf8ToUtf16(std::string_view aUtf8) {
   std::u16string text;
   text.reserve(aUtf8.size());
   for (std::size_t pos = 0; pos < aUtf8.size();) {
-    if (static_cast<unsigned char>(aUtf8[pos]) < 0x80) {
-      text += static_cast<char16_t>(aUtf8[pos++]);  // ASCII, the bulk of a result
+    // A run of ASCII bytes, the bulk of a text, found eight bytes at a time and widened in one
+    // pass.
+    std::size_t end = pos;
+    for (; end + 8 <= aUtf8.size(); end += 8) {
+      std::uint64_t bytes = 0;
+      std::memcpy(&bytes, aUtf8.data() + end, sizeof bytes);
+      if ((bytes & 0x8080808080808080u) != 0) break;
+    }
+    while (end < aUtf8.size() && static_cast<unsigned char>(aUtf8[end]) < 0x80) ++end;
+    if (end != pos) {
+      const std::size_t start = text.size();
+      text.resize(start + (end - pos));
+      for (std::size_t k = 0; k < end - pos; ++k) {
+        text[start + k] = static_cast<unsigned char>(aUtf8[pos + k]);
+      }
+      pos = end;
       continue;
     }
     const char32_t c = NextCodePoint(aUtf8, pos);

@@ -1,11 +1,14 @@
 // The printerFiscalReceipt document of a receipt: one command per element, values as attributes.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "base/Exception.h"
 #include "base/TextFunctions.h"
+#include "base/Xml.h"
 #include "receipt/krptUtil.h"
 #include "rtserver/RTServerEpson.h"
 
@@ -81,24 +84,53 @@ const char* PaymentType(zqReceiptPaymentType aType, bool aToBeInvoiced) {
   }
 }
 
-void Set(pugi::xml_node aCommand, const char* aName, const char* aValue) {
-  aCommand.append_attribute(aName).set_value(aValue);
+// Appends an attribute whose value has nothing to escape: one the code makes (a code, a number,
+// an amount) or a plain text. In one piece, as there are several for every line.
+void SetPlain(std::string& aXml, std::string_view aName, std::string_view aValue) {
+  char piece[128];
+  const std::size_t size = aName.size() + aValue.size() + 4;
+  if (size > sizeof piece) {
+    aXml.append(" ").append(aName).append("=\"").append(aValue).append("\"");
+    return;
+  }
+  char* out = piece;
+  *out++ = ' ';
+  std::memcpy(out, aName.data(), aName.size());
+  out += aName.size();
+  *out++ = '=';
+  *out++ = '"';
+  std::memcpy(out, aValue.data(), aValue.size());
+  out += aValue.size();
+  *out = '"';
+  aXml.append(piece, size);
 }
 
-void Set(pugi::xml_node aCommand, const char* aName, const std::string& aValue) {
-  aCommand.append_attribute(aName).set_value(aValue.c_str());
+// Appends an attribute whose value is a text of the receipt, escaped (in one piece when it has
+// nothing to escape, as most texts).
+void Set(std::string& aXml, std::string_view aName, std::string_view aValue) {
+  const bool plain = std::all_of(aValue.begin(), aValue.end(), [](char aChar) {
+    const auto c = static_cast<unsigned char>(aChar);
+    return c >= 0x20 && c != '&' && c != '<' && c != '"';
+  });
+  if (plain) {
+    SetPlain(aXml, aName, aValue);
+    return;
+  }
+  aXml += ' ';
+  aXml += aName;
+  aXml += "=\"";
+  AppendXmlAttributeValue(aXml, aValue);
+  aXml += '"';
 }
 
-void SetAmount(pugi::xml_node aCommand, const char* aName, Currency aValue, int aDecimals) {
-  aCommand.append_attribute(aName).set_value(AmountText(aValue, aDecimals).c_str());
+void SetAmount(std::string& aXml, std::string_view aName, Currency aValue, int aDecimals) {
+  SetPlain(aXml, aName, AmountText(aValue, aDecimals).c_str());
 }
 
 // A body line of text, in the normal font.
-void SetMessage(pugi::xml_node aCommand, const std::string& aText) {
-  Set(aCommand, "messageType", "4");
-  Set(aCommand, "index", "1");
-  Set(aCommand, "font", "1");
-  Set(aCommand, "message", aText);
+void SetMessage(std::string& aXml, std::string_view aText) {
+  aXml += " messageType=\"4\" index=\"1\" font=\"1\"";
+  Set(aXml, "message", aText);
 }
 
 // A receipt or closing number of the original receipt as four digits: the number with "0" in
@@ -124,34 +156,28 @@ std::string_view Trim(std::string_view aText) {
   return aText;
 }
 
-class StringWriter : public pugi::xml_writer {
- public:
-  void write(const void* aData, size_t aSize) override {
-    fText.append(static_cast<const char*>(aData), aSize);
-  }
-  std::string fText;
-};
-
 }  // namespace
 
 std::string RTServerVatId(std::string_view aTaxCode) {
   return VatId(aTaxCode);
 }
 
-pugi::xml_node kRTServer_Epson::AddCommand(const char* aName) {
-  pugi::xml_node command = fCommandNode.append_child(aName);
-  Set(command, "operator", "01");
-  return command;
+void kRTServer_Epson::AddCommand(std::string_view aName) {
+  // A command being written ends with the quote of its last attribute: it is closed first.
+  fXml += fXml.back() == '"' ? "/><" : "<";
+  fXml += aName;
+  fXml += " operator=\"01\"";
 }
 
 void kRTServer_Epson::AddItem(const char* aCommand, const kReceiptLineProductSale& aLine) {
-  const pugi::xml_node command = AddCommand(aCommand);
-  Set(command, "description", aLine.GetDescription());
-  SetAmount(command, "quantity", aLine.Quantity, 3);
-  SetAmount(command, "unitPrice", aLine.Price, 3);
-  Set(command, "vatID", VatId(aLine.TaxCode));
-  Set(command, "type", aLine.Attribute == rla_Service ? "S" : "B");
-  Set(command, "justification", "1");
+  AddCommand(aCommand);
+  std::string storage;
+  Set(fXml, "description", aLine.DescriptionView(storage));
+  SetAmount(fXml, "quantity", aLine.Quantity, 3);
+  SetAmount(fXml, "unitPrice", aLine.Price, 3);
+  SetPlain(fXml, "vatID", VatId(aLine.TaxCode));
+  fXml += aLine.Attribute == rla_Service ? " type=\"S\" justification=\"1\""
+                                         : " type=\"B\" justification=\"1\"";
   fLastTaxCode = aLine.TaxCode;
   if (aLine.FreeOfCharge) {
     AddFreeOfCharge(CurrencyMultiply(aLine.Quantity, aLine.Price), aLine.TaxCode);
@@ -159,78 +185,78 @@ void kRTServer_Epson::AddItem(const char* aCommand, const kReceiptLineProductSal
 }
 
 void kRTServer_Epson::AddFreeOfCharge(Currency aAmount, const std::string& aTaxCode) {
-  const pugi::xml_node command = AddCommand("printRecItemAdjustment");
-  Set(command, "adjustmentType", "11");
-  SetAmount(command, "amount", aAmount, 2);
-  Set(command, "vatID", VatId(aTaxCode));
+  AddCommand("printRecItemAdjustment");
+  SetPlain(fXml, "adjustmentType", "11");
+  SetAmount(fXml, "amount", aAmount, 2);
+  SetPlain(fXml, "vatID", VatId(aTaxCode));
 }
 
 void kRTServer_Epson::BuildXMLReceipt(kReceipt& aReceipt) {
   fReceipt = &aReceipt;
-  fXmlReceipt.reset();
   fLastTaxCode.clear();
-  pugi::xml_node declaration = fXmlReceipt.append_child(pugi::node_declaration);
-  Set(declaration, "version", "1.0");
-  Set(declaration, "encoding", "utf-8");
-  fCommandNode = fXmlReceipt.append_child("printerFiscalReceipt");
+  // Written straight as text, in the form of the document element printed raw (no blanks
+  // between elements, attributes in double quotes): kept from one receipt to the next, the
+  // string seldom grows.
+  fXml.assign("<printerFiscalReceipt>");
   try {
-    const pugi::xml_node begin = AddCommand("beginFiscalReceipt");
+    AddCommand("beginFiscalReceipt");
     const zqReceiptType type = aReceipt.ReceiptType;
-    Set(begin, "docType", type == rt_Refund ? "1" : type == rt_Void ? "3" : "0");
+    SetPlain(fXml, "docType", type == rt_Refund ? "1" : type == rt_Void ? "3" : "0");
     if (type == rt_Refund || type == rt_Void) {
       const zqOriginalReceipt& original = aReceipt.OriginalReceipt;
       switch (original.ReferenceType) {
         case rrt_OriginalReceipt:
-          Set(begin, "refZRepNum", FourDigits(original.EJClosingNumber, "EJClosingNumber"));
-          Set(begin, "refRecNum", FourDigits(original.ReceiptNumber, "ReceiptNumber"));
+          Set(fXml, "refZRepNum", FourDigits(original.EJClosingNumber, "EJClosingNumber"));
+          Set(fXml, "refRecNum", FourDigits(original.ReceiptNumber, "ReceiptNumber"));
           break;
         case rrt_EFTReceipt:
-          Set(begin, "refRefundVoidType", "POS");
+          SetPlain(fXml, "refRefundVoidType", "POS");
           break;
         case rrt_NotAvailable:
-          Set(begin, "refRefundVoidType", "ND");
+          SetPlain(fXml, "refRefundVoidType", "ND");
           break;
         case rrt_Empties:
-          Set(begin, "refRefundVoidType", "VR");
+          SetPlain(fXml, "refRefundVoidType", "VR");
           break;
       }
       const DateTime::Parts date = original.ReceiptDateTime.Decode();
       char text[16];
       std::snprintf(text, sizeof text, "%04d%02d%02d", date.year % 10000, date.month % 100,
                     date.day % 100);
-      Set(begin, "refDate", text);
+      Set(fXml, "refDate", text);
       if (!original.ServerSerialNumber.empty()) {
-        Set(begin, "refTillID", original.DeviceSerialNumber);
-        Set(begin, "refServerID", original.ServerSerialNumber);
+        Set(fXml, "refTillID", original.DeviceSerialNumber);
+        Set(fXml, "refServerID", original.ServerSerialNumber);
       } else {
-        Set(begin, "refServerID", original.DeviceSerialNumber);
+        Set(fXml, "refServerID", original.DeviceSerialNumber);
       }
     }
 
     const std::string_view lottery = Trim(aReceipt.LotteryIdCode);
     if (!lottery.empty()) {
-      Set(AddCommand("printRecLotteryID"), "lotteryID", std::string(lottery));
+      AddCommand("printRecLotteryID");
+      Set(fXml, "lotteryID", lottery);
     }
 
     for (const auto& line : aReceipt.Lines) AddLine(*line);
 
     for (const auto& payment : aReceipt.PaymentLines) {
       if (payment->PaymentType == Rpt_Change) continue;
-      const pugi::xml_node total = AddCommand("printRecTotal");
-      Set(total, "paymentType", PaymentType(payment->PaymentType, aReceipt.ToBeInvoiced));
-      Set(total, "description", payment->Description);
-      SetAmount(total, "payment", payment->Amount, 2);
+      AddCommand("printRecTotal");
+      SetPlain(fXml, "paymentType", PaymentType(payment->PaymentType, aReceipt.ToBeInvoiced));
+      Set(fXml, "description", payment->Description);
+      SetAmount(fXml, "payment", payment->Amount, 2);
       if (payment->PaymentType == Rpt_MealVoucher) {
-        Set(total, "quantity", std::to_string(payment->Quantity / kCurrencyScale));
-        SetAmount(total, "unitPrice", payment->UnitPrice, 2);
+        Set(fXml, "quantity", std::to_string(payment->Quantity / kCurrencyScale));
+        SetAmount(fXml, "unitPrice", payment->UnitPrice, 2);
       }
     }
 
     AddCommand("endFiscalReceipt");
+    fXml += "/></printerFiscalReceipt>";
   } catch (...) {
     // No half-built document is left to be sent.
-    fXmlReceipt.reset();
-    fCommandNode = pugi::xml_node();
+    fXml.clear();
     throw;
   }
 }
@@ -250,7 +276,8 @@ void kRTServer_Epson::AddLine(const kReceiptLine& aLine) {
                            " x " + fReceipt->CurrencyCode + " " +
                            FormatDecimal(weighted.Price, 2, fRegional) + "/" + uom;
       if (!fReceipt->SupportSpecialChars) weight = krptUtil::NormalizeText(weight);
-      SetMessage(AddCommand("printRecMessage"), weight);
+      AddCommand("printRecMessage");
+      SetMessage(fXml, weight);
       // The item is the whole weighed amount, sold as one piece.
       kReceiptLineProductSale item(fReceipt);
       item.Code = weighted.Code;
@@ -268,40 +295,40 @@ void kRTServer_Epson::AddLine(const kReceiptLine& aLine) {
     case rlt_VoucherSale:
     case rlt_GiftCardSale: {
       const auto& priced = static_cast<const kReceiptLinePricedItem&>(aLine);
-      const pugi::xml_node command = AddCommand("printRecItem");
-      Set(command, "description", priced.GetDescription());
-      Set(command, "quantity", "1");
-      SetAmount(command, "unitPrice", priced.Price, 3);
-      Set(command, "vatID", VatId(priced.TaxCode));
-      if (aLine.LineType == rlt_GiftCardSale) Set(command, "type", "B");
-      Set(command, "justification", "1");
+      AddCommand("printRecItem");
+      Set(fXml, "description", priced.GetDescription());
+      SetPlain(fXml, "quantity", "1");
+      SetAmount(fXml, "unitPrice", priced.Price, 3);
+      SetPlain(fXml, "vatID", VatId(priced.TaxCode));
+      if (aLine.LineType == rlt_GiftCardSale) SetPlain(fXml, "type", "B");
+      SetPlain(fXml, "justification", "1");
       if (priced.FreeOfCharge) AddFreeOfCharge(priced.Price, priced.TaxCode);
       break;
     }
     case rlt_VoucherRedeem:
     case rlt_GiftCardRedeem: {
       const auto& priced = static_cast<const kReceiptLinePricedItem&>(aLine);
-      const pugi::xml_node command = AddCommand("printRecItemAdjustment");
-      Set(command, "adjustmentType", "12");
-      SetAmount(command, "amount", priced.Price, 2);
-      Set(command, "vatID", VatId(priced.TaxCode));
+      AddCommand("printRecItemAdjustment");
+      SetPlain(fXml, "adjustmentType", "12");
+      SetAmount(fXml, "amount", priced.Price, 2);
+      SetPlain(fXml, "vatID", VatId(priced.TaxCode));
       break;
     }
     case rlt_CollectAmount: {
       const auto& collect = static_cast<const kReceiptLineCollectAmount&>(aLine);
       if (collect.Amount > 0) {
-        const pugi::xml_node command = AddCommand("printRecItem");
-        Set(command, "description", collect.GetDescription());
-        Set(command, "quantity", "1");
-        SetAmount(command, "unitPrice", collect.Amount, 3);
-        Set(command, "vatID", VatId(collect.TaxCode));
-        Set(command, "type", "B");
-        Set(command, "justification", "1");
+        AddCommand("printRecItem");
+        Set(fXml, "description", collect.GetDescription());
+        SetPlain(fXml, "quantity", "1");
+        SetAmount(fXml, "unitPrice", collect.Amount, 3);
+        SetPlain(fXml, "vatID", VatId(collect.TaxCode));
+        SetPlain(fXml, "type", "B");
+        SetPlain(fXml, "justification", "1");
       } else {
-        const pugi::xml_node command = AddCommand("printRecItemAdjustment");
-        Set(command, "adjustmentType", "10");
-        SetAmount(command, "amount", CurrencyNegate(collect.Amount), 2);
-        Set(command, "vatID", VatId(collect.TaxCode));
+        AddCommand("printRecItemAdjustment");
+        SetPlain(fXml, "adjustmentType", "10");
+        SetAmount(fXml, "amount", CurrencyNegate(collect.Amount), 2);
+        SetPlain(fXml, "vatID", VatId(collect.TaxCode));
       }
       break;
     }
@@ -309,7 +336,8 @@ void kRTServer_Epson::AddLine(const kReceiptLine& aLine) {
       AddCommand("printRecSubtotal");
       break;
     case rlt_Text:
-      SetMessage(AddCommand("printRecMessage"), aLine.GetDescription());
+      AddCommand("printRecMessage");
+      SetMessage(fXml, aLine.GetDescription());
       break;
     case rlt_DiscountAmount:
     case rlt_DiscountAmountOnSubtotal:
@@ -331,24 +359,22 @@ void kRTServer_Epson::AddAdjustment(const kReceiptLine& aLine, Currency aAmount)
   const bool markup = type == rlt_MarkupAmount || type == rlt_MarkupPercentage ||
                       type == rlt_MarkupAmountOnSubtotal || type == rlt_MarkupPercentageOnSubTotal;
   if (aLine.IsSubtotalAdjustment()) {
-    const pugi::xml_node command = AddCommand("printRecSubtotalAdjustment");
-    Set(command, "adjustmentType", markup ? "6" : "1");
-    Set(command, "description", aLine.GetDescription());
-    SetAmount(command, "amount", aAmount, 2);
+    AddCommand("printRecSubtotalAdjustment");
+    SetPlain(fXml, "adjustmentType", markup ? "6" : "1");
+    Set(fXml, "description", aLine.GetDescription());
+    SetAmount(fXml, "amount", aAmount, 2);
   } else {
-    const pugi::xml_node command = AddCommand("printRecItemAdjustment");
-    Set(command, "adjustmentType", markup ? "5" : "0");
-    Set(command, "description", aLine.GetDescription());
-    SetAmount(command, "amount", aAmount, 2);
+    AddCommand("printRecItemAdjustment");
+    SetPlain(fXml, "adjustmentType", markup ? "5" : "0");
+    Set(fXml, "description", aLine.GetDescription());
+    SetAmount(fXml, "amount", aAmount, 2);
     // The last item sold or returned before it.
-    Set(command, "vatID", VatId(fLastTaxCode));
+    SetPlain(fXml, "vatID", VatId(fLastTaxCode));
   }
 }
 
 std::string kRTServer_Epson::XmlReceipt() const {
-  StringWriter writer;
-  fXmlReceipt.document_element().print(writer, "", pugi::format_raw, pugi::encoding_utf8);
-  return std::move(writer.fText);
+  return fXml;
 }
 
 }  // namespace zqrp

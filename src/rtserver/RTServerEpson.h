@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/Bstr.h"
@@ -88,8 +89,8 @@ class kRTServer_Epson {
  private:
   struct EntryPoints;
 
-  // Appends a command with operator="01" to the document.
-  pugi::xml_node AddCommand(const char* aName);
+  // Appends a command with operator="01" to the document; its attributes follow.
+  void AddCommand(std::string_view aName);
   // The commands of one receipt line.
   void AddLine(const kReceiptLine& aLine);
   void AddItem(const char* aCommand, const kReceiptLineProductSale& aLine);
@@ -98,8 +99,8 @@ class kRTServer_Epson {
   void AddAdjustment(const kReceiptLine& aLine, Currency aAmount);
 
   kReceipt* fReceipt = nullptr;
-  pugi::xml_document fXmlReceipt;
-  pugi::xml_node fCommandNode;
+  // The document element of the last build; empty before it and after a failed one.
+  std::string fXml;
   std::string fLastTaxCode;
 
   // Keeps the status and error text of a call; whether it failed (status not 0).

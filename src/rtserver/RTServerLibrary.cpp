@@ -135,7 +135,7 @@ bool kRTServer_Epson::OpenTill(const std::string& aBaseAddress, std::int32_t aPo
 bool kRTServer_Epson::SignReceipt() {
   fAnswerError.clear();
   if (!fEntryPoints->signReceipt) return false;
-  const kOwnedBstr receipt(XmlReceipt());
+  const kOwnedBstr receipt(fXml);
   kOwnedBstr info, error;
   if (Failed(fEntryPoints->signReceipt(receipt.get(), info.out(), error.out()), error)) {
     // The answer of a refused signing is not used, and a failing library seldom gives a whole

@@ -88,6 +88,32 @@ TEST(CommercialDocument, LineColumnsWithTheVatLabelOfTheTaxCode) {
             std::string(29, 'd') + " 22,00%      3,50");
 }
 
+TEST(CommercialDocument, LineColumnsCountCharacters) {
+  auto driver = MakeDriver();
+  EXPECT_EQ(driver->FormatCommercialLine("Caff\xC3\xA8 \xE2\x82\xAC", "N4", kUnit),
+            "Caff\xC3\xA8 \xE2\x82\xAC" + Spaces(22) + " ES*" + Spaces(9) + "1,00");
+  std::string accents;
+  for (int i = 0; i < 30; ++i) accents += "\xC3\xA8";
+  EXPECT_EQ(driver->FormatCommercialLine(accents, "2200", -1234567 * kUnit),
+            accents.substr(0, 58) + " 22,00%-1.234.567,00");
+  // A tax code that is a decimal number with more than digits is a rate too.
+  EXPECT_EQ(driver->FormatCommercialLine("Pane", "10.5", kUnit),
+            "Pane" + Spaces(25) + " 10,.5%" + Spaces(6) + "1,00");
+  EXPECT_EQ(driver->FormatCommercialLine("Pane", "5", kUnit),
+            "Pane" + Spaces(25) + " 5,%   " + Spaces(6) + "1,00");
+  // Only the nature code of the first line is in the legend.
+  EXPECT_EQ(driver->VATList(), (std::vector<std::string>{"ES*=*ES = Esente"}));
+}
+
+TEST(CommercialDocument, LabelAndAmountFillTheLine) {
+  auto driver = MakeDriver();
+  EXPECT_EQ(driver->LabelAndAmount("Resto", 12 * 1000), "Resto" + Spaces(37) + "1,20");
+  EXPECT_EQ(driver->LabelAndAmount("Caff\xC3\xA8", -12 * kUnit),
+            "Caff\xC3\xA8" + Spaces(35) + "-12,00");
+  EXPECT_EQ(driver->LabelAndAmount(std::string(50, 'x'), kUnit), std::string(42, 'x') + "1,00");
+  EXPECT_EQ(driver->LabelAndAmount("", 1234567 * kUnit), Spaces(34) + "1.234.567,00");
+}
+
 TEST(CommercialDocument, NatureCodesFillTheLegendOnce) {
   auto driver = MakeDriver();
   driver->FormatCommercialLine("Gomma", "N4", kUnit);

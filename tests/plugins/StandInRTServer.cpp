@@ -2,36 +2,15 @@
 // answers from the script named by ZQRP_STANDIN_RT (keys: opentill, sign, ndoc, zrep, headers,
 // signature, closetill, xreport, record; "fail" makes a call fail, "garbage" answers malformed
 // XML, sign "refuse" fails with an empty answer, as failing libraries do).
-#include <pugixml.hpp>
+#include <string>
 
-#include <vector>
-
+#include "StandInReceiptCheck.h"
 #include "StandInSupport.h"
 
 namespace {
 
+using standin::CheckReceipt;
 using standin::Get;
-
-// The commands of a receipt document in order, or an explanation of what is wrong with it.
-std::string CheckReceipt(const std::string& aXml) {
-  pugi::xml_document document;
-  if (!document.load_string(aXml.c_str())) return "not well-formed";
-  const pugi::xml_node root = document.document_element();
-  if (std::string(root.name()) != "printerFiscalReceipt") return "wrong root";
-  std::string commands;
-  for (const pugi::xml_node command : root.children()) {
-    if (std::string(command.first_attribute().name()) != "operator" ||
-        std::string(command.first_attribute().value()) != "01") {
-      return "no operator first";
-    }
-    commands += std::string(command.name()) + ",";
-  }
-  if (commands.rfind("beginFiscalReceipt,", 0) != 0) return "no begin";
-  if (commands.size() < 17 || commands.substr(commands.size() - 17) != "endFiscalReceipt,") {
-    return "no end";
-  }
-  return commands;
-}
 
 }  // namespace
 
@@ -51,9 +30,10 @@ STANDIN_EXPORT int16_t ZQRP_PLUGIN_CALL OPENTILL(BSTR aBaseAddress, int32_t aPor
 STANDIN_EXPORT int16_t ZQRP_PLUGIN_CALL SIGNRECEIPT(BSTR aXmlReceipt, BSTR* aXmlReceiptInfo,
                                                     BSTR* aErrorMessage) {
   const auto script = standin::Script("ZQRP_STANDIN_RT");
-  const std::string commands = CheckReceipt(standin::Narrow(aXmlReceipt));
-  standin::Record(script, "SIGNRECEIPT " + commands);
-  standin::Record(script, "DOCUMENT " + standin::Narrow(aXmlReceipt));
+  const std::string document = standin::Narrow(aXmlReceipt);
+  const std::string commands = CheckReceipt(document);
+  standin::Record(script, "SIGNRECEIPT ", commands);
+  standin::Record(script, "DOCUMENT ", document);
   const std::string mode = Get(script, "sign", "ok");
   std::string headers;
   if (Get(script, "headers", "none") != "none") {

@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "Utf16Text.h"
@@ -66,6 +67,15 @@ inline std::string Get(const std::map<std::string, std::string>& aScript, const 
 inline void Record(const std::map<std::string, std::string>& aScript, const std::string& aEntry) {
   const std::string path = Get(aScript, "record");
   if (!path.empty()) std::ofstream(path, std::ios::app | std::ios::binary) << aEntry << "\n";
+}
+
+// The same for an entry of a label and a text, joined only when there is a record file.
+inline void Record(const std::map<std::string, std::string>& aScript, std::string_view aLabel,
+                   std::string_view aText) {
+  const std::string path = Get(aScript, "record");
+  if (!path.empty()) {
+    std::ofstream(path, std::ios::app | std::ios::binary) << aLabel << aText << "\n";
+  }
 }
 
 }  // namespace standin

@@ -564,6 +564,159 @@ TEST(RTServerDocument, WholeDocumentInOrder) {
   EXPECT_EQ(commands[2].attributes[1].second, "A & B <C> \"D\"");
 }
 
+// Every command of the document, and texts with each character the attribute form escapes.
+std::unique_ptr<kReceipt> EveryCommandReceipt() {
+  const std::string special = "A&amp;B &lt;C&gt; \"D\" 'E' caff\xC3\xA8 \xE2\x82\xAC";
+  auto receipt = test::ReadReceipt(test::ReceiptXml(
+      "<CurrencyCode>E&amp;R</CurrencyCode><LotteryIdCode> L&lt;1&gt;\"2\" </LotteryIdCode>",
+      "<ProductSale><Description>" + special +
+          "</Description><Quantity>2</Quantity><TaxCode>2200"
+          "</TaxCode><Price>1.5</Price><Amount>3</Amount><Attribute>Service</Attribute></"
+          "ProductSale>"
+          "<DiscountAmount><Description>SC &amp; 1</Description><Amount>1</Amount></DiscountAmount>"
+          "<ProductReturn><Description>RESO 'X'</Description><Quantity>1</Quantity><TaxCode>N4"
+          "</TaxCode><Price>2</Price><Amount>2</Amount><FreeOfCharge>true</FreeOfCharge>"
+          "</ProductReturn>"
+          "<WeightedProductSale><Description>MELE "
+          "&lt;BIO&gt;</Description><Quantity>1.25</Quantity>"
+          "<UOM>K&amp;G</UOM><TaxCode>0400</TaxCode><Price>3.5</Price><Amount>4.38</Amount>"
+          "</WeightedProductSale>"
+          "<MarkupPercentage><Description>MAGG. \"5%\"</Description><Percentage>5</Percentage>"
+          "<Amount>0.15</Amount></MarkupPercentage>"
+          "<VoucherSale><Description>BUONO &gt;</Description><Price>5</Price><TaxCode>N5</TaxCode>"
+          "<FreeOfCharge>true</FreeOfCharge></VoucherSale>"
+          "<GiftCardSale><Description>GIFT</Description><Price>25</Price><TaxCode>N6</TaxCode>"
+          "</GiftCardSale>"
+          "<VoucherRedeem><Description>B</Description><Price>-2.5</Price><TaxCode>1000</TaxCode>"
+          "</VoucherRedeem><GiftCardRedeem><Description>G</Description><Price>-7.5</Price>"
+          "<TaxCode>X</TaxCode></GiftCardRedeem>"
+          "<CollectAmount><Description>ACCONTO</Description><TaxCode>1000</TaxCode><Amount>5</"
+          "Amount>"
+          "</CollectAmount><CollectAmount><Description>RESO</Description><TaxCode>0400</TaxCode>"
+          "<Amount>-5</Amount></CollectAmount>"
+          "<SubTotal/><Text><Description>TOTALE &amp; PUNTI</Description></Text>"
+          "<DiscountAmountOnSubtotal><Description>SC. TOT</Description><Amount>2</Amount>"
+          "</DiscountAmountOnSubtotal><MarkupPercentageOnSubTotal><Description>M. 1%</Description>"
+          "<Percentage>1</Percentage><Amount>0.05</Amount></MarkupPercentageOnSubTotal>",
+      "",
+      "<Payment><Type>Cash</Type><Description>CONTANTI &amp; \"C\"</Description><Amount>20"
+      "</Amount></Payment><Payment><Type>MealVoucher</Type><Description>TICKET</Description>"
+      "<Amount>19.57</Amount><Quantity>3.7</Quantity><UnitPrice>5.29</UnitPrice></Payment>"
+      "<Payment><Type>Change</Type><Description>RESTO</Description><Amount>1</Amount>"
+      "</Payment>"));
+  receipt->SupportSpecialChars = true;
+  receipt->ReceiptType = rt_Refund;
+  zqOriginalReceipt& original = receipt->OriginalReceipt;
+  original.EJClosingNumber = "7";
+  original.ReceiptNumber = "15";
+  original.ReceiptDateTime = DateTime::FromParts({2021, 4, 30, 18, 5, 0, 0});
+  original.DeviceSerialNumber = "T<1>&\"2\"";
+  original.ServerSerialNumber = "S'1'";
+  // Control characters, and a NUL that ends the text as the document's C strings do.
+  static_cast<kReceiptLineProductSale&>(*receipt->Lines[0]).Description +=
+      std::string("\t\n\r\x01\x1F\x7F<\0after", 13);
+  return receipt;
+}
+
+// The whole text of the document, byte for byte: attribute order, escapes (a ">" and an
+// apostrophe stay as they are in a value between double quotes), no declaration, no blanks.
+TEST(RTServerDocument, WholeDocumentText) {
+  const auto receipt = EveryCommandReceipt();
+  kRTServer_Epson server;
+  server.fRegional = platform::RegionalSettings::Italian();
+  server.BuildXMLReceipt(*receipt);
+  EXPECT_EQ(
+      server.XmlReceipt(),
+      "<printerFiscalReceipt>"
+      "<beginFiscalReceipt operator=\"01\" docType=\"1\" refZRepNum=\"0007\" refRecNum=\"0015\" "
+      "refDate=\"20210430\" refTillID=\"T&lt;1>&amp;&quot;2&quot;\" refServerID=\"S'1'\"/>"
+      "<printRecLotteryID operator=\"01\" lotteryID=\"L&lt;1>&quot;2&quot;\"/>"
+      "<printRecItem operator=\"01\" description=\"A&amp;B &lt;C> &quot;D&quot; 'E' caff\xC3\xA8 "
+      "\xE2\x82\xAC&#09;&#10;&#13;&#01;&#31;\x7F&lt;\" quantity=\"2.000\" unitPrice=\"1.500\" "
+      "vatID=\"1\" type=\"S\" justification=\"1\"/>"
+      "<printRecItemAdjustment operator=\"01\" adjustmentType=\"0\" description=\"SC &amp; 1\" "
+      "amount=\"1.00\" vatID=\"1\"/>"
+      "<printRecRefund operator=\"01\" description=\"RESO 'X'\" quantity=\"1.000\" "
+      "unitPrice=\"2.000\" vatID=\"0\" type=\"S\" justification=\"1\"/>"
+      "<printRecItemAdjustment operator=\"01\" adjustmentType=\"11\" amount=\"2.00\" vatID=\"0\"/>"
+      "<printRecMessage operator=\"01\" messageType=\"4\" index=\"1\" font=\"1\" message=\" 1,250 "
+      "k&amp;g x E&amp;R 3,50/k&amp;g\"/>"
+      "<printRecItem operator=\"01\" description=\"MELE &lt;BIO>\" quantity=\"1.000\" "
+      "unitPrice=\"4.380\" vatID=\"3\" type=\"B\" justification=\"1\"/>"
+      "<printRecItemAdjustment operator=\"01\" adjustmentType=\"5\" description=\"MAGG. "
+      "&quot;5%&quot;\" amount=\"0.15\" vatID=\"3\"/>"
+      "<printRecItem operator=\"01\" description=\"BUONO >\" quantity=\"1\" unitPrice=\"5.000\" "
+      "vatID=\"13\" justification=\"1\"/>"
+      "<printRecItemAdjustment operator=\"01\" adjustmentType=\"11\" amount=\"5.00\" vatID=\"13\"/>"
+      "<printRecItem operator=\"01\" description=\"GIFT\" quantity=\"1\" unitPrice=\"25.000\" "
+      "vatID=\"14\" type=\"B\" justification=\"1\"/>"
+      "<printRecItemAdjustment operator=\"01\" adjustmentType=\"12\" amount=\"-2.50\" vatID=\"2\"/>"
+      "<printRecItemAdjustment operator=\"01\" adjustmentType=\"12\" amount=\"-7.50\" vatID=\"1\"/>"
+      "<printRecItem operator=\"01\" description=\"ACCONTO\" quantity=\"1\" unitPrice=\"5.000\" "
+      "vatID=\"2\" type=\"B\" justification=\"1\"/>"
+      "<printRecItemAdjustment operator=\"01\" adjustmentType=\"10\" amount=\"5.00\" vatID=\"3\"/>"
+      "<printRecSubtotal operator=\"01\"/>"
+      "<printRecMessage operator=\"01\" messageType=\"4\" index=\"1\" font=\"1\" message=\"TOTALE "
+      "&amp; PUNTI\"/>"
+      "<printRecSubtotalAdjustment operator=\"01\" adjustmentType=\"1\" description=\"SC. TOT\" "
+      "amount=\"2.00\"/>"
+      "<printRecSubtotalAdjustment operator=\"01\" adjustmentType=\"6\" description=\"M. 1%\" "
+      "amount=\"0.05\"/>"
+      "<printRecTotal operator=\"01\" paymentType=\"0\" description=\"CONTANTI &amp; "
+      "&quot;C&quot;\" payment=\"20.00\"/>"
+      "<printRecTotal operator=\"01\" paymentType=\"3\" description=\"TICKET\" payment=\"19.57\" "
+      "quantity=\"3\" unitPrice=\"5.29\"/>"
+      "<endFiscalReceipt operator=\"01\"/>"
+      "</printerFiscalReceipt>");
+
+  // Without special characters the texts of the lines are normalized (the NUL is a blank then).
+  receipt->SupportSpecialChars = false;
+  server.BuildXMLReceipt(*receipt);
+  EXPECT_EQ(
+      server.XmlReceipt(),
+      "<printerFiscalReceipt>"
+      "<beginFiscalReceipt operator=\"01\" docType=\"1\" refZRepNum=\"0007\" refRecNum=\"0015\" "
+      "refDate=\"20210430\" refTillID=\"T&lt;1>&amp;&quot;2&quot;\" refServerID=\"S'1'\"/>"
+      "<printRecLotteryID operator=\"01\" lotteryID=\"L&lt;1>&quot;2&quot;\"/>"
+      "<printRecItem operator=\"01\" description=\"A&amp;B &lt;C> &quot;D&quot; 'E' caff  E     "
+      "\x7F&lt; after\" quantity=\"2.000\" unitPrice=\"1.500\" vatID=\"1\" type=\"S\" "
+      "justification=\"1\"/>"
+      "<printRecItemAdjustment operator=\"01\" adjustmentType=\"0\" description=\"SC &amp; 1\" "
+      "amount=\"1.00\" vatID=\"1\"/>"
+      "<printRecRefund operator=\"01\" description=\"RESO 'X'\" quantity=\"1.000\" "
+      "unitPrice=\"2.000\" vatID=\"0\" type=\"S\" justification=\"1\"/>"
+      "<printRecItemAdjustment operator=\"01\" adjustmentType=\"11\" amount=\"2.00\" vatID=\"0\"/>"
+      "<printRecMessage operator=\"01\" messageType=\"4\" index=\"1\" font=\"1\" message=\" 1,250 "
+      "k&amp;g x E&amp;R 3,50/k&amp;g\"/>"
+      "<printRecItem operator=\"01\" description=\"MELE &lt;BIO>\" quantity=\"1.000\" "
+      "unitPrice=\"4.380\" vatID=\"3\" type=\"B\" justification=\"1\"/>"
+      "<printRecItemAdjustment operator=\"01\" adjustmentType=\"5\" description=\"MAGG. "
+      "&quot;5%&quot;\" amount=\"0.15\" vatID=\"3\"/>"
+      "<printRecItem operator=\"01\" description=\"BUONO >\" quantity=\"1\" unitPrice=\"5.000\" "
+      "vatID=\"13\" justification=\"1\"/>"
+      "<printRecItemAdjustment operator=\"01\" adjustmentType=\"11\" amount=\"5.00\" vatID=\"13\"/>"
+      "<printRecItem operator=\"01\" description=\"GIFT\" quantity=\"1\" unitPrice=\"25.000\" "
+      "vatID=\"14\" type=\"B\" justification=\"1\"/>"
+      "<printRecItemAdjustment operator=\"01\" adjustmentType=\"12\" amount=\"-2.50\" vatID=\"2\"/>"
+      "<printRecItemAdjustment operator=\"01\" adjustmentType=\"12\" amount=\"-7.50\" vatID=\"1\"/>"
+      "<printRecItem operator=\"01\" description=\"ACCONTO\" quantity=\"1\" unitPrice=\"5.000\" "
+      "vatID=\"2\" type=\"B\" justification=\"1\"/>"
+      "<printRecItemAdjustment operator=\"01\" adjustmentType=\"10\" amount=\"5.00\" vatID=\"3\"/>"
+      "<printRecSubtotal operator=\"01\"/>"
+      "<printRecMessage operator=\"01\" messageType=\"4\" index=\"1\" font=\"1\" message=\"TOT. "
+      "&amp; PUNTI\"/>"
+      "<printRecSubtotalAdjustment operator=\"01\" adjustmentType=\"1\" description=\"SC. TOT\" "
+      "amount=\"2.00\"/>"
+      "<printRecSubtotalAdjustment operator=\"01\" adjustmentType=\"6\" description=\"M. 1%\" "
+      "amount=\"0.05\"/>"
+      "<printRecTotal operator=\"01\" paymentType=\"0\" description=\"CONTANTI &amp; "
+      "&quot;C&quot;\" payment=\"20.00\"/>"
+      "<printRecTotal operator=\"01\" paymentType=\"3\" description=\"TICKET\" payment=\"19.57\" "
+      "quantity=\"3\" unitPrice=\"5.29\"/>"
+      "<endFiscalReceipt operator=\"01\"/>"
+      "</printerFiscalReceipt>");
+}
+
 TEST(RTServerDocument, EachBuildStartsAfresh) {
   kRTServer_Epson server;
   const auto first = test::ReadReceipt(test::ReceiptXml("", kSale1000));
