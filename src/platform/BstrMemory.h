@@ -10,8 +10,9 @@ namespace zqrp::platform {
 // and callers free it with free() of the whole block); on Windows from OleAut32
 // (SysAllocStringLen, SysFreeString), as every Windows program expects.
 //
-// A new BSTR of aLength units copied from aText (zeroed when aText is null); null when the size
-// does not fit or memory runs out.
+// A new BSTR of aLength units copied from aText; null when the size does not fit or memory runs
+// out. For a null aText the units are zeroed here, and left as the system's SysAllocStringLen
+// leaves them (not initialised) on Windows: no caller may rely on their value.
 char16_t* AllocateBstr(const char16_t* aText, std::size_t aLength);
 // A new BSTR of aLength units for the caller to fill (only the zero unit after them is set): no
 // pass over units that are written next. Null as AllocateBstr.
