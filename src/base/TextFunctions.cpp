@@ -170,24 +170,31 @@ bool ContainsText(std::string_view aText, std::string_view aPart) {
   const auto matchesAt = [&](std::size_t aPos) {
     return std::memcmp(text + aPos, aPart.data(), aPart.size()) == 0;
   };
-  const auto hitsAt = [&](std::size_t aPos) {
+  // The places among the sixteen from aPos where the first three bytes of aPart are (filled
+  // through a reference: a vector returned by value would change the 32-bit x86 calling rules).
+  using Hits = signed char __attribute__((vector_size(16)));
+  const auto hitsAt = [&](std::size_t aPos, Hits& aHits) {
     Bytes first, second, third;
     std::memcpy(&first, text + aPos, 16);
     std::memcpy(&second, text + aPos + 1, 16);
     std::memcpy(&third, text + aPos + 2, 16);
-    return (first == aPart[0]) & (second == aPart[1]) & (third == aPart[2]);
+    aHits = (first == aPart[0]) & (second == aPart[1]) & (third == aPart[2]);
   };
   // Thirty-two candidate places at a time while nothing is found in them (the usual case), then
   // sixteen, while the three bytes of each are in the text.
   for (; pos + 32 + 2 <= aText.size(); pos += 32) {
-    const auto hits = hitsAt(pos) | hitsAt(pos + 16);
+    Hits low16, high16;
+    hitsAt(pos, low16);
+    hitsAt(pos + 16, high16);
+    const Hits hits = low16 | high16;
     std::uint64_t low, high;
     std::memcpy(&low, &hits, 8);
     std::memcpy(&high, reinterpret_cast<const char*>(&hits) + 8, 8);
     if ((low | high) != 0) break;
   }
   for (; pos + 16 + 2 <= aText.size(); pos += 16) {
-    const auto hits = hitsAt(pos);
+    Hits hits;
+    hitsAt(pos, hits);
     std::uint64_t low, high;
     std::memcpy(&low, &hits, 8);
     std::memcpy(&high, reinterpret_cast<const char*>(&hits) + 8, 8);
