@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "device/ResultRecords.h"
 #include "device/ReceiptPrinterHandler.h"
+#include "device/ResultRecords.h"
 #include "generic/GenericDriver.h"
 #include "printdrivers/PrintDriverEscPos.h"
 
@@ -202,6 +203,12 @@ void BM_PrintFRSendOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_PrintFRSendOnly)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The bytes the process's heap has handed out and not taken back, in kilobytes: what the library
+// keeps, without the pages of code and data that the first receipts touch.
+long HeapKilobytes() {
+  return static_cast<long>(mallinfo2().uordblks / 1024);
+}
+
 long ResidentKilobytes() {
   std::ifstream statm("/proc/self/statm");
   long size = 0;
@@ -219,6 +226,7 @@ void BM_PrintFR100000ReceiptsMemory(benchmark::State& state) {
   TheLibrary().Call("VERSION", "", loaded);
   LoopbackSink sink(kDevices);
   const long before = ResidentKilobytes();
+  const long heapBefore = HeapKilobytes();
   std::vector<std::string> handles;
   std::vector<std::string> requests;
   for (const int port : sink.Ports()) {
@@ -227,6 +235,7 @@ void BM_PrintFR100000ReceiptsMemory(benchmark::State& state) {
                        "</r>");
   }
   long warm = 0;
+  long heapWarm = 0;
   std::size_t count = 0;
   for (auto _ : state) {
     bool ok = false;
@@ -235,10 +244,15 @@ void BM_PrintFR100000ReceiptsMemory(benchmark::State& state) {
       state.SkipWithError("PRINTFR failed");
       break;
     }
-    if (++count == 1000) warm = ResidentKilobytes();
+    if (++count == 1000) {
+      warm = ResidentKilobytes();
+      heapWarm = HeapKilobytes();
+    }
   }
   state.counters["kb_per_device"] = static_cast<double>(warm - before) / kDevices;
   state.counters["rss_growth_kb"] = static_cast<double>(ResidentKilobytes() - warm);
+  state.counters["heap_kb_per_device"] = static_cast<double>(heapWarm - heapBefore) / kDevices;
+  state.counters["heap_growth_kb"] = static_cast<double>(HeapKilobytes() - heapWarm);
   for (const std::string& handle : handles) {
     bool closed = false;
     TheLibrary().Call("CLOSE", "<r><Handle>" + handle + "</Handle></r>", closed);
