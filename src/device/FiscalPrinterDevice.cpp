@@ -83,12 +83,19 @@ void kFiscalPrinterDevice::AddPrintSection(zqFiscalPrinterPrintSection aSection)
 }
 
 std::string kFiscalPrinterDevice::FitText(std::string_view aText, std::int32_t aWidth) {
-  if (aWidth <= 0) return {};
-  const auto width = static_cast<std::size_t>(aWidth);
-  std::string text(LeftCharacters(aText, width));
-  const std::size_t count = CharacterCount(text);
-  if (count < width) text.append(width - count, ' ');
+  std::string text;
+  AppendFitted(text, aText, aWidth);
   return text;
+}
+
+void kFiscalPrinterDevice::AppendFitted(std::string& aOut, std::string_view aText,
+                                        std::int32_t aWidth) {
+  if (aWidth <= 0) return;
+  const auto width = static_cast<std::size_t>(aWidth);
+  const std::string_view text = LeftCharacters(aText, width);
+  aOut.append(text);
+  const std::size_t count = CharacterCount(text);
+  if (count < width) aOut.append(width - count, ' ');
 }
 
 namespace {

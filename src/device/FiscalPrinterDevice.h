@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "device/ResultRecords.h"
 #include "device/FiscalProcessorCaller.h"
 #include "device/ReceiptPrinterHandler.h"
+#include "device/ResultRecords.h"
 #include "io/IOHandler.h"
 #include "platform/Regional.h"
 #include "rtserver/RTServerEpson.h"
@@ -238,6 +238,8 @@ class kFiscalPrinterDevice {
  public:
   // The text padded with blanks on the right to aWidth characters, then cut to aWidth.
   static std::string FitText(std::string_view aText, std::int32_t aWidth);
+  // The same appended to aOut (nothing when aWidth is not positive).
+  static void AppendFitted(std::string& aOut, std::string_view aText, std::int32_t aWidth);
 
  private:
   // Banner "-----... aName" in the log, Error True and the log file name in the result.

@@ -20,17 +20,6 @@ constexpr std::int32_t kLabelWidth = 6;
 constexpr zqReceiptMessageLineEffectSet kBold{le_bold};
 constexpr zqReceiptMessageLineEffectSet kPlain{};
 
-// Appends aText cut or padded with blanks to aWidth characters (nothing when aWidth is not
-// positive), as FitText gives it.
-void AppendFitted(std::string& aOut, std::string_view aText, std::int32_t aWidth) {
-  if (aWidth <= 0) return;
-  const auto width = static_cast<std::size_t>(aWidth);
-  const std::string_view text = LeftCharacters(aText, width);
-  aOut.append(text);
-  const std::size_t count = CharacterCount(text);
-  if (count < width) aOut.append(width - count, ' ');
-}
-
 // An integer in four digits: zero-padded, or the last four digits of a longer one.
 std::string FourDigits(std::int32_t aNumber) {
   return ZeroPaddedNumber(static_cast<Currency>(aNumber) * kCurrencyScale, 4, 0, "", false);
