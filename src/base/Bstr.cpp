@@ -21,26 +21,8 @@ std::uint32_t BstrByteLength(BSTR aText) {
   return platform::BstrBytes(reinterpret_cast<const char16_t*>(aText));
 }
 
-namespace {
-
-// Whether every byte is ASCII; eight at a time.
-bool IsAscii(std::string_view aText) {
-  std::size_t pos = 0;
-  for (; pos + 8 <= aText.size(); pos += 8) {
-    std::uint64_t bytes = 0;
-    std::memcpy(&bytes, aText.data() + pos, sizeof bytes);
-    if ((bytes & 0x8080808080808080u) != 0) return false;
-  }
-  for (; pos < aText.size(); ++pos) {
-    if (static_cast<unsigned char>(aText[pos]) >= 0x80) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 kOwnedBstr::kOwnedBstr(std::string_view aUtf8) {
-  if (!IsAscii(aUtf8)) {
+  if (platform::AsciiRunEnd(aUtf8, 0) != aUtf8.size()) {
     fText = AllocBstr(platform::Utf8ToUtf16(aUtf8));
     return;
   }

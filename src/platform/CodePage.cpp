@@ -155,13 +155,7 @@ void AppendToCodePage(std::string& aOut, std::string_view aUtf8, int aCodePage) 
     if (page.asciiIdentity) {
       // The common case: a run of ASCII copied at once, without table look-ups. The run's end
       // is looked for eight bytes at a time, then byte by byte in the word that holds it.
-      std::size_t end = pos;
-      for (; end + 8 <= aUtf8.size(); end += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, aUtf8.data() + end, 8);
-        if (word & 0x8080808080808080ull) break;
-      }
-      while (end < aUtf8.size() && static_cast<unsigned char>(aUtf8[end]) < 0x80) ++end;
+      const std::size_t end = AsciiRunEnd(aUtf8, pos);
       aOut.append(aUtf8.data() + pos, end - pos);
       pos = end;
       if (pos == aUtf8.size()) break;
@@ -215,19 +209,23 @@ bool Utf16ToUtf8(std::u16string_view aText, std::string& aUtf8, std::size_t* aBa
   return ok;
 }
 
+std::size_t AsciiRunEnd(std::string_view aUtf8, std::size_t aPos) {
+  std::size_t end = aPos;
+  for (; end + 8 <= aUtf8.size(); end += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, aUtf8.data() + end, 8);
+    if (word & 0x8080808080808080ull) break;
+  }
+  while (end < aUtf8.size() && static_cast<unsigned char>(aUtf8[end]) < 0x80) ++end;
+  return end;
+}
+
 std::u16string Utf8ToUtf16(std::string_view aUtf8) {
   std::u16string text;
   text.reserve(aUtf8.size());
   for (std::size_t pos = 0; pos < aUtf8.size();) {
-    // A run of ASCII bytes, the bulk of a text, found eight bytes at a time and widened in one
-    // pass.
-    std::size_t end = pos;
-    for (; end + 8 <= aUtf8.size(); end += 8) {
-      std::uint64_t bytes = 0;
-      std::memcpy(&bytes, aUtf8.data() + end, sizeof bytes);
-      if ((bytes & 0x8080808080808080u) != 0) break;
-    }
-    while (end < aUtf8.size() && static_cast<unsigned char>(aUtf8[end]) < 0x80) ++end;
+    // A run of ASCII bytes, the bulk of a text, widened in one pass.
+    const std::size_t end = AsciiRunEnd(aUtf8, pos);
     if (end != pos) {
       const std::size_t start = text.size();
       text.resize(start + (end - pos));

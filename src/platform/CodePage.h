@@ -22,6 +22,9 @@ std::string DecodeFromCodePage(std::string_view aBytes, int aCodePage);
 // returns false; the text is then converted with U+FFFD in its place.
 bool Utf16ToUtf8(std::u16string_view aText, std::string& aUtf8, std::size_t* aBadIndex = nullptr);
 std::u16string Utf8ToUtf16(std::string_view aUtf8);
+// The end of the run of ASCII bytes of aUtf8 that starts at aPos (aPos itself when its byte is
+// not ASCII; the size of aUtf8 when the run reaches it), found eight bytes at a time.
+std::size_t AsciiRunEnd(std::string_view aUtf8, std::size_t aPos);
 
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& aOut, char32_t aCodePoint);
