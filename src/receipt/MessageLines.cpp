@@ -13,7 +13,7 @@ std::string kReceiptMessageTextLine::Value() const {
 
 std::string_view kReceiptMessageTextLine::ValueView(std::string& aStorage) const {
   const bool keep = Owner ? Owner->SupportSpecialChars : NFOwner && NFOwner->SupportSpecialChars;
-  if (keep) return RawValue();
+  if (keep || krptUtil::IsNormalized(RawValue())) return RawValue();
   aStorage = krptUtil::NormalizeText(RawValue());
   return aStorage;
 }

@@ -17,29 +17,14 @@ bool kReceiptLine::IsSubtotalAdjustment() const {
          LineType == rlt_MarkupAmountOnSubtotal || LineType == rlt_MarkupPercentageOnSubTotal;
 }
 
-namespace {
-
-// Whether krptUtil::NormalizeText gives the text back as it is: printable ASCII (0x20 to 0x7F)
-// without "TOTALE", as nearly every description is. Checking is far cheaper than its two passes
-// and copies.
-bool NormalizedAlready(std::string_view aText) {
-  for (const char c : aText) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x80) return false;
-  }
-  return aText.find("TOTALE") == std::string_view::npos;
-}
-
-}  // namespace
-
 std::string kReceiptLine::ApplyTextRule(const std::string& aText) const {
-  if ((Owner && Owner->SupportSpecialChars) || NormalizedAlready(aText)) return aText;
+  if ((Owner && Owner->SupportSpecialChars) || krptUtil::IsNormalized(aText)) return aText;
   return krptUtil::NormalizeText(aText);
 }
 
 std::string_view kReceiptLine::ApplyTextRule(const std::string& aText,
                                              std::string& aStorage) const {
-  if ((Owner && Owner->SupportSpecialChars) || NormalizedAlready(aText)) return aText;
+  if ((Owner && Owner->SupportSpecialChars) || krptUtil::IsNormalized(aText)) return aText;
   aStorage = krptUtil::NormalizeText(aText);
   return aStorage;
 }

@@ -370,7 +370,16 @@ pugi::xml_node krptUtil::AddNode(pugi::xml_node aParentNode, const char* aNodeNa
   return node;
 }
 
+bool krptUtil::IsNormalized(std::string_view aText) {
+  for (const char c : aText) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x80) return false;
+  }
+  return aText.find("TOTALE") == std::string_view::npos;
+}
+
 std::string krptUtil::NormalizeText(std::string_view aText) {
+  if (IsNormalized(aText)) return std::string(aText);
   std::string mapped;
   mapped.reserve(aText.size());
   for (std::size_t pos = 0; pos < aText.size();) {

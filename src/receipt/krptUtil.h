@@ -80,6 +80,9 @@ class krptUtil {
   // Maps a few capital accented letters and the euro sign to ASCII, "TOTALE" to "TOT." and every
   // other character outside printable ASCII to a blank.
   static std::string NormalizeText(std::string_view aText);
+  // Whether NormalizeText gives aText back as it is: printable ASCII (0x20 to 0x7F) without
+  // "TOTALE", as nearly every text is. Far cheaper than its passes and copies.
+  static bool IsNormalized(std::string_view aText);
 
   // Re-reads every text of the subtree as Greek (aCharset "gr") or in the ANSI code page: each
   // value is turned into bytes of the ANSI code page and decoded again.

@@ -43,10 +43,18 @@ TEST(ReceiptLineText, NormalizedWithoutSpecialCharacters) {
   for (const Case& c : cases) EXPECT_EQ(Described(c.in), c.out) << c.in;
 }
 
+// Every byte between "TOT" and "LE": printable ASCII kept ("TOTALE" shortened), anything else
+// (controls, and a byte from 0x80 alone, which is no UTF-8 character) a blank; the line's text
+// and the text rule itself give the same.
 TEST(ReceiptLineText, EveryByteAsNormalizeText) {
   for (int byte = 0; byte < 256; ++byte) {
     const std::string text = "TOT" + std::string(1, static_cast<char>(byte)) + "LE";
-    EXPECT_EQ(Described(text), krptUtil::NormalizeText(text)) << byte;
+    const std::string expected = byte == 'A'                   ? "TOT."
+                                 : byte >= 0x20 && byte < 0x80 ? text
+                                                               : "TOT LE";
+    EXPECT_EQ(Described(text), expected) << byte;
+    EXPECT_EQ(krptUtil::NormalizeText(text), expected) << byte;
+    EXPECT_EQ(krptUtil::IsNormalized(text), expected == text) << byte;
   }
 }
 
