@@ -1,8 +1,6 @@
 // The printerFiscalReceipt document of a receipt: one command per element, values as attributes.
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -85,40 +83,14 @@ const char* PaymentType(zqReceiptPaymentType aType, bool aToBeInvoiced) {
 }
 
 // Appends an attribute whose value has nothing to escape: one the code makes (a code, a number,
-// an amount) or a plain text. In one piece, as there are several for every line.
+// an amount).
 void SetPlain(std::string& aXml, std::string_view aName, std::string_view aValue) {
-  char piece[128];
-  const std::size_t size = aName.size() + aValue.size() + 4;
-  if (size > sizeof piece) {
-    aXml.append(" ").append(aName).append("=\"").append(aValue).append("\"");
-    return;
-  }
-  char* out = piece;
-  *out++ = ' ';
-  std::memcpy(out, aName.data(), aName.size());
-  out += aName.size();
-  *out++ = '=';
-  *out++ = '"';
-  std::memcpy(out, aValue.data(), aValue.size());
-  out += aValue.size();
-  *out = '"';
-  aXml.append(piece, size);
+  aXml.append(1, ' ').append(aName).append("=\"").append(aValue).append(1, '"');
 }
 
-// Appends an attribute whose value is a text of the receipt, escaped (in one piece when it has
-// nothing to escape, as most texts).
+// Appends an attribute whose value is a text of the receipt, escaped.
 void Set(std::string& aXml, std::string_view aName, std::string_view aValue) {
-  const bool plain = std::all_of(aValue.begin(), aValue.end(), [](char aChar) {
-    const auto c = static_cast<unsigned char>(aChar);
-    return c >= 0x20 && c != '&' && c != '<' && c != '"';
-  });
-  if (plain) {
-    SetPlain(aXml, aName, aValue);
-    return;
-  }
-  aXml += ' ';
-  aXml += aName;
-  aXml += "=\"";
+  aXml.append(1, ' ').append(aName).append("=\"");
   AppendXmlAttributeValue(aXml, aValue);
   aXml += '"';
 }
