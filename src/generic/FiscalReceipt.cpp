@@ -221,7 +221,6 @@ void kFiscalPrinter_GENERIC::SetAmountAndOpposite(layout::VariableList::Handle a
   CurrencyNegate(aAmount);  // the one amount whose opposite is out of range raises
   // The opposite's text is the amount's with the sign changed: one conversion for both.
   std::string text = !aKnown.text.empty() && aKnown.amount == aAmount ? std::string(aKnown.text)
-                     : aAmount == 0                                   ? std::string(1, '0')
                                                                       : AmountVariable(aAmount);
   SetVar(aName, text);
   if (aAmount == 0) {
