@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "base/Exception.h"
+#include "platform/HttpDirect.h"
 #include "platform/Settings.h"
 
 namespace zqrp::platform {
@@ -31,20 +32,15 @@ std::string Trimmed(std::string_view aText) {
   return std::string(aText);
 }
 
-// The most of an answer's body that is kept. Printers and servers answer a few kilobytes: one
-// that keeps sending must not fill the memory until the time-out.
-constexpr std::size_t kMaxBodyBytes = 16 * 1024 * 1024;
-constexpr const char* kBodyTooLarge = "The answer is larger than 16 MB";
-
-// Appends to the answer's body; a body beyond kMaxBodyBytes stops the transfer (curl then fails
+// Appends to the answer's body; a body beyond kMaxHttpBodyBytes stops the transfer (curl then fails
 // it as a write error) and is dropped.
 std::size_t CollectBody(char* aData, std::size_t aSize, std::size_t aCount, void* aTarget) {
   auto& answer = *static_cast<HttpAnswer*>(aTarget);
   const std::size_t size = aSize * aCount;
-  if (size > kMaxBodyBytes - answer.body.size()) {
+  if (size > kMaxHttpBodyBytes - answer.body.size()) {
     answer.body.clear();
     answer.body.shrink_to_fit();
-    answer.error = kBodyTooLarge;
+    answer.error = kHttpBodyTooLarge;
     return 0;
   }
   answer.body.append(aData, size);
@@ -105,7 +101,7 @@ void Run(CURL* aClient, HttpAnswer& aAnswer, const char* aErrorBuffer,
     if (result == CURLE_ABORTED_BY_CALLBACK && aCancelledText) {
       aAnswer.error = aCancelledText;
       aAnswer.errorDetail = aCancelledText;
-    } else if (result == CURLE_WRITE_ERROR && aAnswer.error == kBodyTooLarge) {
+    } else if (result == CURLE_WRITE_ERROR && aAnswer.error == kHttpBodyTooLarge) {
       aAnswer.errorDetail = aAnswer.error;
     } else {
       aAnswer.error = curl_easy_strerror(result);
@@ -141,6 +137,12 @@ struct HttpClient::State {
   CurlHandle curl{nullptr, curl_easy_cleanup};
   char errorBuffer[CURL_ERROR_SIZE] = {};
   bool cookieEngine = false;  // started once per handle: a reset keeps it and its cookies
+  // Plain http:// requests without proxy, authentication or cookies: exchanged directly.
+  HttpDirect direct;
+  bool lastDirect = false;  // the last request went through direct
+  std::string directURL;    // the URL last parsed for direct, and what it gave
+  bool directURLServed = false;
+  HttpDirectTarget directTarget;
 };
 
 HttpClient::HttpClient() : fState(std::make_unique<State>()) {
@@ -173,6 +175,7 @@ HttpAnswer HttpClient::Get(const std::string& aURL) {
 }
 
 bool HttpClient::Connected() const {
+  if (fState->lastDirect) return fState->direct.Connected();
   if (!fState->curl) return false;
   curl_socket_t socket = CURL_SOCKET_BAD;
   return curl_easy_getinfo(fState->curl.get(), CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
@@ -180,12 +183,31 @@ bool HttpClient::Connected() const {
 }
 
 void HttpClient::Close() {
+  fState->direct.Close();
   fState->curl.reset();
   fState->cookieEngine = false;
 }
 
+bool HttpClient::DirectServes(const std::string& aURL) {
+  if (fOptions.authType != at_None || fOptions.cookies || HttpProxyConfigured()) return false;
+  for (const auto& header : fHeaders) {
+    if (!DirectHeaderAllowed(header.first)) return false;
+  }
+  if (aURL != fState->directURL) {
+    fState->directURL = aURL;
+    fState->directURLServed = ParseDirectTarget(aURL, fState->directTarget);
+  }
+  return fState->directURLServed;
+}
+
 HttpAnswer HttpClient::Perform(const std::string& aURL, const std::string& aContentType,
                                const std::string_view* aBody) {
+  if (DirectServes(aURL)) {
+    fState->lastDirect = true;
+    return fState->direct.Exchange(fState->directTarget, fHeaders, fOptions.userAgent, aContentType,
+                                   aBody, fOptions.connectTimeoutMs, fOptions.timeoutMs);
+  }
+  fState->lastDirect = false;
   HttpAnswer answer;
   // The handle lives on with its open connection; every option a request depends on is set
   // again below (a reset of the handle would lose its cookie list).

@@ -44,9 +44,11 @@ struct HttpOptions {
 };
 
 // An HTTP(S) client that keeps its connection open between requests. Every request speaks only
-// HTTP and HTTPS and follows no redirect. HTTPS servers must show, over TLS 1.2 or newer, a
-// certificate valid for their host name issued by an authority of the system's trust store (or
-// of the ZQRP_CA_FILE setting), unless verifyTls is off. Not for use by two threads at once.
+// HTTP and HTTPS and follows no redirect. Plain http:// requests without proxy, authentication or
+// cookies are exchanged directly on the socket (HttpDirect); the others go through libcurl. HTTPS
+// servers must show, over TLS 1.2 or newer, a certificate valid for their host name issued by an
+// authority of the system's trust store (or of the ZQRP_CA_FILE setting), unless verifyTls is off.
+// Not for use by two threads at once.
 class HttpClient {
  public:
   HttpClient();
@@ -70,6 +72,8 @@ class HttpClient {
 
  private:
   struct State;
+  // Whether the request goes through the direct exchange (see HttpDirect).
+  bool DirectServes(const std::string& aURL);
   HttpAnswer Perform(const std::string& aURL, const std::string& aContentType,
                      const std::string_view* aBody);
 

@@ -54,6 +54,9 @@ struct HttpResponse {
   // apart) until the client closes the connection or the server stops.
   bool stream = false;
   std::chrono::milliseconds streamPause{0};
+  // When not empty: these bytes are the whole answer, sent as they are (the connection is then
+  // closed when close is set).
+  std::string raw;
 };
 
 inline std::string Md5Hex(const std::string& aText) {
@@ -291,6 +294,11 @@ class HttpTestServer {
       if (response.stream) {
         Stream(aClient, response);
         return;
+      }
+      if (!response.raw.empty()) {
+        send(aClient, response.raw.data(), response.raw.size(), kNoSignal);
+        if (response.close) return;
+        continue;
       }
       std::string answer = "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason +
                            "\r\nContent-Type: " + response.contentType +
