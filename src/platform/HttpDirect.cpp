@@ -121,11 +121,12 @@ struct Head {
 bool ParseHead(std::string_view aHead, Head& aParsed, HttpAnswer& aAnswer) {
   auto lineEnd = aHead.find('\n');
   std::string_view line = aHead.substr(0, lineEnd);
-  // "HTTP/1.0" or "HTTP/1.1" (or "HTTP/2", "HTTP/3"), a blank and a code of three digits.
+  // "HTTP/1.0" or "HTTP/1.1", a blank and a code of three digits. Another version with a code
+  // ("HTTP/2 200") is refused by name, as libcurl does when it does not speak it.
   std::size_t codeAt = 0;
   if (line.size() >= 9 && line.substr(0, 7) == "HTTP/1." && IsDigit(line[7]) && line[8] == ' ') {
     codeAt = 9;
-  } else if (line.size() >= 7 && (line.substr(0, 6) == "HTTP/2" || line.substr(0, 6) == "HTTP/3") &&
+  } else if (line.size() >= 7 && line.substr(0, 5) == "HTTP/" && IsDigit(line[5]) &&
              line[6] == ' ') {
     codeAt = 7;
   }
@@ -134,9 +135,11 @@ bool ParseHead(std::string_view aHead, Head& aParsed, HttpAnswer& aAnswer) {
     Fail(aAnswer, CURLE_UNSUPPORTED_PROTOCOL, "Unsupported HTTP version in response");
     return false;
   }
-  if (codeAt == 9 && line[7] != '0' && line[7] != '1') {
+  if (codeAt == 7 || (line[7] != '0' && line[7] != '1')) {
+    const std::string version =
+        codeAt == 7 ? std::string(1, line[5]) + ".0" : "1." + std::string(1, line[7]);
     Fail(aAnswer, CURLE_UNSUPPORTED_PROTOCOL,
-         std::string("Unsupported HTTP version (1.") + line[7] + ") in response");
+         "Unsupported HTTP version (" + version + ") in response");
     return false;
   }
   if (line.size() > codeAt + 3 && IsDigit(line[codeAt + 3])) {

@@ -68,10 +68,13 @@ std::string Shown(const HttpAnswer& aAnswer) {
   for (const char c : aAnswer.errorDetail) {
     if (c < '0' || c > '9') detail += c;
   }
+  // How much of an endless body arrives before the time-out depends on the machine.
+  const bool cut = aAnswer.failReason == 28 && !aAnswer.body.empty();
   return "ok=" + std::to_string(aAnswer.ok) + " status=" + std::to_string(aAnswer.status) +
          " line=[" + aAnswer.statusLine + "] text=[" + aAnswer.statusText + "] type=[" +
-         aAnswer.contentType + "] body=[" + aAnswer.body + "] error=[" + aAnswer.error +
-         "] code=" + std::to_string(aAnswer.failReason) + " detail=[" + detail + "]";
+         aAnswer.contentType + "] body=[" + (cut ? "(cut)" : aAnswer.body) + "] error=[" +
+         aAnswer.error + "] code=" + std::to_string(aAnswer.failReason) + " detail=[" + detail +
+         "]";
 }
 
 std::string Shown(const HttpRequest& aRequest) {
@@ -168,7 +171,6 @@ TEST(HttpDirect, AnswersAsLibcurlDoes) {
       {"status code of letters", Raw("HTTP/1.1 abc\r\nContent-Length: 0\r\n\r\n")},
       {"status code without blank", Raw("HTTP/1.1 200OK\r\nContent-Length: 0\r\n\r\n")},
       {"version 1.2", Raw("HTTP/1.2 200 OK\r\nContent-Length: 0\r\n\r\n")},
-      {"version 2", Raw("HTTP/2 200\r\nContent-Length: 0\r\n\r\n")},
       {"version 1.1 without status", Raw("HTTP/1.1\r\nContent-Length: 0\r\n\r\n")},
       {"length that is no number", Raw("HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\nok")},
       {"bytes after the answer", Raw("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nokHTTP/1.1")},
@@ -212,6 +214,24 @@ TEST(HttpDirect, AnswersAsLibcurlDoes) {
     const Outcome curl = RunSteps(c.answer, c.steps, true);
     EXPECT_EQ(direct.answers, curl.answers) << c.name;
     EXPECT_EQ(direct.requests, curl.requests) << c.name;
+  }
+}
+
+// An answer of another HTTP version is refused, whichever versions the libcurl of the system
+// speaks.
+TEST(HttpDirect, OtherVersionsRefused) {
+  for (const auto& [line, version] : {std::pair<std::string, std::string>{"HTTP/2 200", "2.0"},
+                                      {"HTTP/3 200", "3.0"},
+                                      {"HTTP/1.2 200 OK", "1.2"}}) {
+    HttpTestServer server(Raw(line + "\r\nContent-Length: 0\r\n\r\n"));
+    HttpClient client;
+    const HttpAnswer answer = client.Post(server.Url("/"), "x", "text/plain");
+    EXPECT_FALSE(answer.ok) << line;
+    EXPECT_EQ(answer.status, 0) << line;
+    EXPECT_EQ(answer.error, "Unsupported protocol") << line;
+    EXPECT_EQ(answer.failReason, 1) << line;
+    EXPECT_EQ(answer.errorDetail, "Unsupported HTTP version (" + version + ") in response");
+    EXPECT_FALSE(client.Connected());
   }
 }
 
