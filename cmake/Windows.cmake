@@ -159,6 +159,7 @@ if(ZQRP_BUILD_TESTS)
       tests/layout/TemplateEvaluator_test.cpp
       tests/platform/EmbeddedResources_test.cpp
       tests/platform/HttpClient_test.cpp
+      tests/platform/HttpAnswerReader_test.cpp
       tests/platform/HttpDirect_test.cpp
       tests/printdrivers/PrintDriverImage_test.cpp
       tests/printdrivers/PrintDriverToshiba4610_test.cpp

@@ -14,7 +14,7 @@ shift
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(exports receipt_xml mail_receipt layout pictures counters rtserver_answers
-    epos_answers escpos_decoder)
+    epos_answers escpos_decoder http_answers)
 fi
 root=$(pwd)
 build=$root/build/fuzz

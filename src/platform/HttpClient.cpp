@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "base/Exception.h"
+#include "platform/HttpAnswerReader.h"
 #include "platform/HttpDirect.h"
 #include "platform/Settings.h"
 

@@ -2,17 +2,15 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
 #include <cstdlib>
+
+#include "platform/HttpAnswerReader.h"
 
 namespace zqrp::platform {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The most an answer's status line and headers may take.
-constexpr std::size_t kMaxHeadBytes = 100 * 1024;
 
 char Lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
@@ -24,28 +22,6 @@ bool SameNoCase(std::string_view aLeft, std::string_view aRight) {
     if (Lower(aLeft[i]) != Lower(aRight[i])) return false;
   }
   return true;
-}
-
-// Whether aList (a header value of comma-separated tokens) names aToken.
-bool HasToken(std::string_view aList, std::string_view aToken) {
-  while (!aList.empty()) {
-    const auto comma = aList.find(',');
-    std::string_view item = aList.substr(0, comma);
-    while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
-    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
-    if (SameNoCase(item, aToken)) return true;
-    if (comma == std::string_view::npos) break;
-    aList.remove_prefix(comma + 1);
-  }
-  return false;
-}
-
-std::string_view Trim(std::string_view aText) {
-  while (!aText.empty() && (aText.front() == ' ' || aText.front() == '\t')) aText.remove_prefix(1);
-  while (!aText.empty() && (aText.back() == ' ' || aText.back() == '\t' || aText.back() == '\r')) {
-    aText.remove_suffix(1);
-  }
-  return aText;
 }
 
 bool IsDigit(char c) {
@@ -89,168 +65,6 @@ Read ReadMore(SocketHandle aSocket, std::string& aInput, Clock::time_point aDead
     if (!SocketWouldBlock(aError) && !SocketInterrupted(aError)) return Read::kError;
   }
 }
-
-// Where the head that starts aInput ends: the blank line after the status line and headers
-// (lines may end in CR LF or LF alone). aBodyStart is set past the blank line.
-bool FindHeadEnd(std::string_view aInput, std::size_t& aBodyStart) {
-  for (auto at = aInput.find('\n'); at != std::string_view::npos; at = aInput.find('\n', at + 1)) {
-    if (at + 1 < aInput.size() && aInput[at + 1] == '\n') {
-      aBodyStart = at + 2;
-      return true;
-    }
-    if (at + 2 < aInput.size() && aInput[at + 1] == '\r' && aInput[at + 2] == '\n') {
-      aBodyStart = at + 3;
-      return true;
-    }
-  }
-  return false;
-}
-
-// The answer's head as read from its lines.
-struct Head {
-  long status = 0;
-  bool http10 = false;
-  bool chunked = false;
-  bool close = false;
-  bool keepAlive = false;
-  long long contentLength = -1;  // -1: not given
-};
-
-// Reads the status line into aAnswer and the headers into aHead; false with aAnswer failed when
-// the head is not one of HTTP/1.x.
-bool ParseHead(std::string_view aHead, Head& aParsed, HttpAnswer& aAnswer) {
-  auto lineEnd = aHead.find('\n');
-  std::string_view line = aHead.substr(0, lineEnd);
-  // "HTTP/1.0" or "HTTP/1.1", a blank and a code of three digits. Another version with a code
-  // ("HTTP/2 200") is refused by name, as libcurl does when it does not speak it.
-  std::size_t codeAt = 0;
-  if (line.size() >= 9 && line.substr(0, 7) == "HTTP/1." && IsDigit(line[7]) && line[8] == ' ') {
-    codeAt = 9;
-  } else if (line.size() >= 7 && line.substr(0, 5) == "HTTP/" && IsDigit(line[5]) &&
-             line[6] == ' ') {
-    codeAt = 7;
-  }
-  if (codeAt == 0 || line.size() < codeAt + 3 || !IsDigit(line[codeAt]) ||
-      !IsDigit(line[codeAt + 1]) || !IsDigit(line[codeAt + 2])) {
-    Fail(aAnswer, CURLE_UNSUPPORTED_PROTOCOL, "Unsupported HTTP version in response");
-    return false;
-  }
-  if (codeAt == 7 || (line[7] != '0' && line[7] != '1')) {
-    const std::string version =
-        codeAt == 7 ? std::string(1, line[5]) + ".0" : "1." + std::string(1, line[7]);
-    Fail(aAnswer, CURLE_UNSUPPORTED_PROTOCOL,
-         "Unsupported HTTP version (" + version + ") in response");
-    return false;
-  }
-  if (line.size() > codeAt + 3 && IsDigit(line[codeAt + 3])) {
-    Fail(aAnswer, CURLE_UNSUPPORTED_PROTOCOL, "Unsupported response code in HTTP response");
-    return false;
-  }
-  aParsed.status =
-      (line[codeAt] - '0') * 100 + (line[codeAt + 1] - '0') * 10 + (line[codeAt + 2] - '0');
-  aParsed.http10 = codeAt == 9 && line[7] == '0';
-  aAnswer.status = aParsed.status;
-  std::string_view status = line;
-  while (!status.empty() && (status.back() == '\r' || status.back() == ' '))
-    status.remove_suffix(1);
-  while (!status.empty() && status.front() == ' ') status.remove_prefix(1);
-  aAnswer.statusLine.assign(status);
-  const auto first = aAnswer.statusLine.find(' ');
-  const auto second = aAnswer.statusLine.find(' ', first + 1);
-  aAnswer.statusText =
-      second == std::string::npos ? std::string() : aAnswer.statusLine.substr(second + 1);
-  aAnswer.contentType.clear();
-  while (lineEnd != std::string_view::npos) {
-    const auto start = lineEnd + 1;
-    lineEnd = aHead.find('\n', start);
-    line = aHead.substr(start, lineEnd == std::string_view::npos ? lineEnd : lineEnd - start);
-    const auto colon = line.find(':');
-    if (colon == std::string_view::npos) continue;
-    const std::string_view name = line.substr(0, colon);
-    const std::string_view value = Trim(line.substr(colon + 1));
-    if (SameNoCase(name, "content-type")) {
-      aAnswer.contentType.assign(value);
-    } else if (SameNoCase(name, "content-length")) {
-      long long length = 0;
-      bool valid = !value.empty() && value.size() <= 18;
-      for (const char c : value) {
-        valid = valid && IsDigit(c);
-        length = length * 10 + (c - '0');
-      }
-      if (!valid) {
-        Fail(aAnswer, CURLE_WEIRD_SERVER_REPLY, "Invalid Content-Length: value");
-        return false;
-      }
-      aParsed.contentLength = length;
-    } else if (SameNoCase(name, "transfer-encoding")) {
-      aParsed.chunked = aParsed.chunked || HasToken(value, "chunked");
-    } else if (SameNoCase(name, "connection")) {
-      aParsed.close = aParsed.close || HasToken(value, "close");
-      aParsed.keepAlive = aParsed.keepAlive || HasToken(value, "keep-alive");
-    }
-  }
-  return true;
-}
-
-// Decodes a chunked body as it arrives, appending the chunks' data to the body (a chunk's data
-// as far as it has come, as libcurl hands it on).
-class ChunkDecoder {
- public:
-  // Decodes what aInput holds from aAt on, moving aAt past it. Answers 1 at the end of the body
-  // (past the trailers), 0 when more input is needed, -1 on a malformed chunk, -2 when the body
-  // grows past kMaxHttpBodyBytes.
-  int Decode(std::string_view aInput, std::size_t& aAt, std::string& aBody) {
-    for (;;) {
-      if (fState == State::kData) {
-        const std::size_t take = std::min(fLeft, aInput.size() - aAt);
-        if (take > kMaxHttpBodyBytes - aBody.size()) return -2;
-        aBody.append(aInput.substr(aAt, take));
-        aAt += take;
-        fLeft -= take;
-        if (fLeft > 0) return 0;
-        fState = State::kDataEnd;
-      }
-      const auto lineEnd = aInput.find('\n', aAt);
-      if (lineEnd == std::string_view::npos) return 0;
-      const std::string_view line = aInput.substr(aAt, lineEnd - aAt);
-      aAt = lineEnd + 1;
-      switch (fState) {
-        case State::kDataEnd:
-          if (!line.empty() && line != "\r") return -1;
-          fState = State::kSize;
-          break;
-        case State::kTrailers:
-          if (line.empty() || line == "\r") return 1;
-          break;
-        default:
-          if (!ReadSize(line)) return -1;
-          fState = fLeft == 0 ? State::kTrailers : State::kData;
-          break;
-      }
-    }
-  }
-
- private:
-  enum class State { kSize, kData, kDataEnd, kTrailers };
-
-  // The hexadecimal size that starts a chunk's line, and maybe its extensions.
-  bool ReadSize(std::string_view aLine) {
-    fLeft = 0;
-    std::size_t digits = 0;
-    for (; digits < aLine.size(); ++digits) {
-      const char c = Lower(aLine[digits]);
-      const int value = IsDigit(c) ? c - '0' : (c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1);
-      if (value < 0) break;
-      if (digits == 15) return false;
-      fLeft = fLeft * 16 + static_cast<std::size_t>(value);
-    }
-    const std::string_view rest = Trim(aLine.substr(digits));
-    return digits > 0 && (rest.empty() || rest.front() == ';');
-  }
-
-  State fState = State::kSize;
-  std::size_t fLeft = 0;
-};
 
 }  // namespace
 
@@ -425,12 +239,11 @@ HttpAnswer HttpDirect::Exchange(const HttpDirectTarget& aTarget,
 HttpDirect::Outcome HttpDirect::SendAndReceive(bool aReused, Clock::time_point aStart,
                                                long aTimeoutMs, HttpAnswer& aAnswer) {
   const Clock::time_point deadline = aStart + std::chrono::milliseconds(aTimeoutMs);
-  long long bodyBytes = 0;
-  long long expected = -1;
+  HttpAnswerReader reader(aAnswer);
   const auto timedOut = [&] {
     std::string detail = "Operation timed out after " + std::to_string(MillisecondsSince(aStart)) +
-                         " milliseconds with " + std::to_string(bodyBytes);
-    if (expected >= 0) detail += " out of " + std::to_string(expected);
+                         " milliseconds with " + std::to_string(reader.BodyBytes());
+    if (reader.ExpectedBytes() >= 0) detail += " out of " + std::to_string(reader.ExpectedBytes());
     Fail(aAnswer, CURLE_OPERATION_TIMEDOUT, detail + " bytes received");
     return Outcome::kFailed;
   };
@@ -455,125 +268,33 @@ HttpDirect::Outcome HttpDirect::SendAndReceive(bool aReused, Clock::time_point a
     return Outcome::kFailed;
   }
 
-  // The head, after any interim (1xx) ones.
-  fInput.clear();
-  Head head;
-  std::size_t bodyStart = 0;
+  // The answer.
   for (;;) {
-    if (fInput.size() >= 5 && fInput.compare(0, 5, "HTTP/") != 0) {
-      Fail(aAnswer, CURLE_UNSUPPORTED_PROTOCOL, "Received HTTP/0.9 when not allowed");
-      return Outcome::kFailed;
-    }
-    if (FindHeadEnd(fInput, bodyStart)) {
-      head = Head{};
-      if (!ParseHead(std::string_view(fInput).substr(0, bodyStart), head, aAnswer)) {
-        return Outcome::kFailed;
-      }
-      if (head.status >= 100 && head.status <= 199) {
-        fInput.erase(0, bodyStart);
-        continue;
-      }
-      break;
-    }
-    if (fInput.size() > kMaxHeadBytes) {
-      Fail(aAnswer, CURLE_WEIRD_SERVER_REPLY, "The answer's head is too large");
-      return Outcome::kFailed;
-    }
-    switch (ReadMore(fSocket, fInput, deadline, error)) {
+    fInput.clear();
+    const Read read = ReadMore(fSocket, fInput, deadline, error);
+    HttpAnswerReader::State state = HttpAnswerReader::State::kMore;
+    switch (read) {
       case Read::kData:
-        continue;
+        state = reader.Take(fInput);
+        break;
       case Read::kTimeout:
         return timedOut();
       case Read::kEnd:
-        if (fInput.empty() && aReused) return Outcome::kRetry;
-        Fail(aAnswer, CURLE_GOT_NOTHING, "Empty reply from server");
-        return Outcome::kFailed;
+        if (reader.NothingReceived() && aReused) return Outcome::kRetry;
+        state = reader.End();
+        break;
       case Read::kError:
-        if (fInput.empty() && aReused) return Outcome::kRetry;
+        if (reader.NothingReceived() && aReused) return Outcome::kRetry;
         Fail(aAnswer, CURLE_RECV_ERROR, "Recv failure: " + SocketErrorText(error));
         return Outcome::kFailed;
     }
+    if (state == HttpAnswerReader::State::kMore) continue;
+    if (state == HttpAnswerReader::State::kFailed) return Outcome::kFailed;
+    fHttp10 = reader.Http10();
+    if (!reader.KeepConnection()) Close();
+    fInput.clear();
+    return Outcome::kDone;
   }
-  fHttp10 = head.http10;
-  const bool closeAfter = head.close || (head.http10 && !head.keepAlive);
-
-  // The body: chunked, of a given length, or up to the close of the connection.
-  const auto tooLarge = [&] {
-    aAnswer.body.clear();
-    aAnswer.body.shrink_to_fit();
-    aAnswer.error = kHttpBodyTooLarge;
-    aAnswer.errorDetail = kHttpBodyTooLarge;
-    aAnswer.failReason = CURLE_WRITE_ERROR;
-    return Outcome::kFailed;
-  };
-  const bool noBody = head.status == 204 || head.status == 304;
-  std::size_t end = bodyStart;
-  if (!noBody && head.chunked) {
-    std::size_t at = bodyStart;
-    ChunkDecoder chunks;
-    for (;;) {
-      const int decoded = chunks.Decode(fInput, at, aAnswer.body);
-      bodyBytes = static_cast<long long>(aAnswer.body.size());
-      if (decoded == -2) return tooLarge();
-      if (decoded < 0) {
-        Fail(aAnswer, CURLE_RECV_ERROR,
-             "Illegal or missing hexadecimal sequence in chunked-encoding");
-        return Outcome::kFailed;
-      }
-      if (decoded == 1) break;
-      switch (ReadMore(fSocket, fInput, deadline, error)) {
-        case Read::kData:
-          continue;
-        case Read::kTimeout:
-          return timedOut();
-        case Read::kEnd:
-          Fail(aAnswer, CURLE_PARTIAL_FILE, "transfer closed with outstanding read data remaining");
-          return Outcome::kFailed;
-        case Read::kError:
-          Fail(aAnswer, CURLE_RECV_ERROR, "Recv failure: " + SocketErrorText(error));
-          return Outcome::kFailed;
-      }
-    }
-    end = at;
-  } else if (!noBody) {
-    expected = head.contentLength;
-    if (expected >= 0 && static_cast<unsigned long long>(expected) > kMaxHttpBodyBytes) {
-      return tooLarge();
-    }
-    for (;;) {
-      const std::size_t have = fInput.size() - bodyStart;
-      bodyBytes = static_cast<long long>(have);
-      if (expected >= 0 && have >= static_cast<std::size_t>(expected)) break;
-      if (expected < 0 && have > kMaxHttpBodyBytes) return tooLarge();
-      const Read read = ReadMore(fSocket, fInput, deadline, error);
-      if (read == Read::kData) continue;
-      const std::size_t got = fInput.size() - bodyStart;
-      aAnswer.body.assign(fInput, bodyStart, got);
-      if (read == Read::kTimeout) return timedOut();
-      if (read == Read::kEnd && expected < 0) {
-        // The connection's close ends a body of no given length.
-        fInput.clear();
-        Close();
-        aAnswer.ok = aAnswer.status >= 200 && aAnswer.status < 300;
-        return Outcome::kDone;
-      }
-      if (read == Read::kEnd) {
-        Fail(aAnswer, CURLE_PARTIAL_FILE,
-             "transfer closed with " + std::to_string(expected - static_cast<long long>(got)) +
-                 " bytes remaining to read");
-      } else {
-        Fail(aAnswer, CURLE_RECV_ERROR, "Recv failure: " + SocketErrorText(error));
-      }
-      return Outcome::kFailed;
-    }
-    end = bodyStart + static_cast<std::size_t>(expected);
-    aAnswer.body.assign(fInput, bodyStart, static_cast<std::size_t>(expected));
-  }
-  aAnswer.ok = aAnswer.status >= 200 && aAnswer.status < 300;
-  // Anything after the answer was not asked for: the connection is not used again.
-  if (closeAfter || end != fInput.size()) Close();
-  fInput.clear();
-  return Outcome::kDone;
 }
 
 }  // namespace zqrp::platform

@@ -12,11 +12,6 @@
 
 namespace zqrp::platform {
 
-// The most of an answer's body that is kept. Printers and servers answer a few kilobytes: one
-// that keeps sending must not fill the memory until the time-out.
-inline constexpr std::size_t kMaxHttpBodyBytes = 16 * 1024 * 1024;
-inline constexpr const char* kHttpBodyTooLarge = "The answer is larger than 16 MB";
-
 // Where a request served by HttpDirect goes.
 struct HttpDirectTarget {
   std::string host;  // a lower-case host name or an IPv4 address, as written in the URL
