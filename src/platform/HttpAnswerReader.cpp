@@ -140,7 +140,10 @@ bool ParseHead(std::string_view aHead, Head& aParsed, HttpAnswer& aAnswer) {
       long long length = 0;
       bool valid = !value.empty() && value.size() <= 18;
       for (const char c : value) {
-        valid = valid && IsDigit(c);
+        if (!valid || !IsDigit(c)) {
+          valid = false;
+          break;
+        }
         length = length * 10 + (c - '0');
       }
       if (!valid) {

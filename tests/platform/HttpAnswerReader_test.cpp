@@ -64,6 +64,11 @@ TEST(HttpAnswerReader, AnswersReadInPieces) {
       {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nabc\r\n0\r\n\r\n", false,
        "failed ok=0 status=200 line=[HTTP/1.1 200 OK] type=[] body=[ab] code=56 "
        "detail=[Illegal or missing hexadecimal sequence in chunked-encoding] keep=0"},
+      {"HTTP/1.1 200 OK\r\nContent-Length: "
+       "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\r\n\r\n",
+       false,
+       "failed ok=0 status=200 line=[HTTP/1.1 200 OK] type=[] body=[] code=8 detail=[Invalid "
+       "Content-Length: value] keep=0"},
       {"", true,
        "failed ok=0 status=0 line=[] type=[] body=[] code=52 detail=[Empty reply from server] "
        "keep=0"},
