@@ -15,14 +15,6 @@ char Lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
 }
 
-bool SameNoCase(std::string_view aLeft, std::string_view aRight) {
-  if (aLeft.size() != aRight.size()) return false;
-  for (std::size_t i = 0; i < aLeft.size(); ++i) {
-    if (Lower(aLeft[i]) != Lower(aRight[i])) return false;
-  }
-  return true;
-}
-
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -34,7 +26,7 @@ bool HasToken(std::string_view aList, std::string_view aToken) {
     std::string_view item = aList.substr(0, comma);
     while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
     while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
-    if (SameNoCase(item, aToken)) return true;
+    if (SameAsciiNoCase(item, aToken)) return true;
     if (comma == std::string_view::npos) break;
     aList.remove_prefix(comma + 1);
   }
@@ -47,13 +39,6 @@ std::string_view Trim(std::string_view aText) {
     aText.remove_suffix(1);
   }
   return aText;
-}
-
-void Fail(HttpAnswer& aAnswer, CURLcode aCode, const std::string& aDetail) {
-  aAnswer.ok = false;
-  aAnswer.failReason = static_cast<int>(aCode);
-  aAnswer.error = curl_easy_strerror(aCode);
-  aAnswer.errorDetail = aDetail.empty() ? aAnswer.error : aDetail;
 }
 
 // Where the head that starts aInput ends: the blank line after the status line and headers
@@ -98,18 +83,19 @@ bool ParseHead(std::string_view aHead, Head& aParsed, HttpAnswer& aAnswer) {
   }
   if (codeAt == 0 || line.size() < codeAt + 3 || !IsDigit(line[codeAt]) ||
       !IsDigit(line[codeAt + 1]) || !IsDigit(line[codeAt + 2])) {
-    Fail(aAnswer, CURLE_UNSUPPORTED_PROTOCOL, "Unsupported HTTP version in response");
+    FailHttpAnswer(aAnswer, CURLE_UNSUPPORTED_PROTOCOL, "Unsupported HTTP version in response");
     return false;
   }
   if (codeAt == 7 || (line[7] != '0' && line[7] != '1')) {
     const std::string version =
         codeAt == 7 ? std::string(1, line[5]) + ".0" : "1." + std::string(1, line[7]);
-    Fail(aAnswer, CURLE_UNSUPPORTED_PROTOCOL,
-         "Unsupported HTTP version (" + version + ") in response");
+    FailHttpAnswer(aAnswer, CURLE_UNSUPPORTED_PROTOCOL,
+                   "Unsupported HTTP version (" + version + ") in response");
     return false;
   }
   if (line.size() > codeAt + 3 && IsDigit(line[codeAt + 3])) {
-    Fail(aAnswer, CURLE_UNSUPPORTED_PROTOCOL, "Unsupported response code in HTTP response");
+    FailHttpAnswer(aAnswer, CURLE_UNSUPPORTED_PROTOCOL,
+                   "Unsupported response code in HTTP response");
     return false;
   }
   aParsed.status =
@@ -134,9 +120,9 @@ bool ParseHead(std::string_view aHead, Head& aParsed, HttpAnswer& aAnswer) {
     if (colon == std::string_view::npos) continue;
     const std::string_view name = line.substr(0, colon);
     const std::string_view value = Trim(line.substr(colon + 1));
-    if (SameNoCase(name, "content-type")) {
+    if (SameAsciiNoCase(name, "content-type")) {
       aAnswer.contentType.assign(value);
-    } else if (SameNoCase(name, "content-length")) {
+    } else if (SameAsciiNoCase(name, "content-length")) {
       long long length = 0;
       bool valid = !value.empty() && value.size() <= 18;
       for (const char c : value) {
@@ -147,13 +133,13 @@ bool ParseHead(std::string_view aHead, Head& aParsed, HttpAnswer& aAnswer) {
         length = length * 10 + (c - '0');
       }
       if (!valid) {
-        Fail(aAnswer, CURLE_WEIRD_SERVER_REPLY, "Invalid Content-Length: value");
+        FailHttpAnswer(aAnswer, CURLE_WEIRD_SERVER_REPLY, "Invalid Content-Length: value");
         return false;
       }
       aParsed.contentLength = length;
-    } else if (SameNoCase(name, "transfer-encoding")) {
+    } else if (SameAsciiNoCase(name, "transfer-encoding")) {
       aParsed.chunked = aParsed.chunked || HasToken(value, "chunked");
-    } else if (SameNoCase(name, "connection")) {
+    } else if (SameAsciiNoCase(name, "connection")) {
       aParsed.close = aParsed.close || HasToken(value, "close");
       aParsed.keepAlive = aParsed.keepAlive || HasToken(value, "keep-alive");
     }
@@ -180,13 +166,32 @@ constexpr const char* kBadChunk = "Illegal or missing hexadecimal sequence in ch
 
 }  // namespace
 
-HttpAnswerReader::State HttpAnswerReader::Failed(int aCode, const std::string& aDetail) {
-  Fail(fAnswer, static_cast<CURLcode>(aCode), aDetail);
+void FailHttpAnswer(HttpAnswer& aAnswer, int aCode, const std::string& aDetail) {
+  aAnswer.ok = false;
+  aAnswer.failReason = aCode;
+  aAnswer.error = curl_easy_strerror(static_cast<CURLcode>(aCode));
+  aAnswer.errorDetail = aDetail.empty() ? aAnswer.error : aDetail;
+}
+
+bool SameAsciiNoCase(std::string_view aLeft, std::string_view aRight) {
+  if (aLeft.size() != aRight.size()) return false;
+  for (std::size_t i = 0; i < aLeft.size(); ++i) {
+    if (Lower(aLeft[i]) != Lower(aRight[i])) return false;
+  }
+  return true;
+}
+
+HttpAnswerReader::State HttpAnswerReader::EndFailed() {
   fMode = Mode::kDone;
   fFailed = true;
   fKeep = false;
   fPending.clear();
   return State::kFailed;
+}
+
+HttpAnswerReader::State HttpAnswerReader::Failed(int aCode, const std::string& aDetail) {
+  FailHttpAnswer(fAnswer, aCode, aDetail);
+  return EndFailed();
 }
 
 HttpAnswerReader::State HttpAnswerReader::TooLarge() {
@@ -196,11 +201,7 @@ HttpAnswerReader::State HttpAnswerReader::TooLarge() {
   fAnswer.error = kHttpBodyTooLarge;
   fAnswer.errorDetail = kHttpBodyTooLarge;
   fAnswer.failReason = CURLE_WRITE_ERROR;
-  fMode = Mode::kDone;
-  fFailed = true;
-  fKeep = false;
-  fPending.clear();
-  return State::kFailed;
+  return EndFailed();
 }
 
 HttpAnswerReader::State HttpAnswerReader::Done() {
@@ -264,10 +265,7 @@ HttpAnswerReader::State HttpAnswerReader::ReadHead() {
     }
     Head head;
     if (!ParseHead(std::string_view(fPending).substr(0, bodyStart), head, fAnswer)) {
-      fMode = Mode::kDone;
-      fFailed = true;
-      fKeep = false;
-      return State::kFailed;
+      return EndFailed();
     }
     fPending.erase(0, bodyStart);
     if (head.status >= 100 && head.status <= 199) continue;  // an interim answer

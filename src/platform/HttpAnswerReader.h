@@ -13,6 +13,13 @@ namespace zqrp::platform {
 inline constexpr std::size_t kMaxHttpBodyBytes = 16 * 1024 * 1024;
 inline constexpr const char* kHttpBodyTooLarge = "The answer is larger than 16 MB";
 
+// Fails aAnswer with libcurl's code aCode, libcurl's text for it and aDetail (the text again
+// when aDetail is empty), as a transfer through libcurl fails.
+void FailHttpAnswer(HttpAnswer& aAnswer, int aCode, const std::string& aDetail);
+
+// Whether two texts are equal, ASCII letters compared without regard to case.
+bool SameAsciiNoCase(std::string_view aLeft, std::string_view aRight);
+
 // Reads an HTTP/1.x answer from its bytes as they arrive, into an HttpAnswer: the status line,
 // the content type and the body (given by Content-Length, chunked, or ending with the
 // connection), after any interim 1xx answers. A malformed answer fails with libcurl's code and
@@ -48,6 +55,7 @@ class HttpAnswerReader {
   State Done();
   State Failed(int aCode, const std::string& aDetail);
   State TooLarge();
+  State EndFailed();  // the answer has failed: nothing more is read
 
   HttpAnswer& fAnswer;
   Mode fMode = Mode::kHead;

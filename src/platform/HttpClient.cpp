@@ -16,15 +16,6 @@ namespace {
 using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
-bool StartsWithNoCase(std::string_view aText, std::string_view aStart) {
-  if (aText.size() < aStart.size()) return false;
-  for (std::size_t i = 0; i < aStart.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(aText[i]) != lower(aStart[i])) return false;
-  }
-  return true;
-}
-
 std::string Trimmed(std::string_view aText) {
   while (!aText.empty() && (aText.back() == '\r' || aText.back() == '\n' || aText.back() == ' ')) {
     aText.remove_suffix(1);
@@ -59,7 +50,7 @@ std::size_t CollectHeader(char* aData, std::size_t aSize, std::size_t aCount, vo
     const auto second = first == std::string::npos ? first : answer.statusLine.find(' ', first + 1);
     answer.statusText = second == std::string::npos ? "" : answer.statusLine.substr(second + 1);
     answer.contentType.clear();
-  } else if (StartsWithNoCase(line, "content-type:")) {
+  } else if (SameAsciiNoCase(line.substr(0, 13), "content-type:")) {
     answer.contentType = Trimmed(line.substr(13));
   }
   return aSize * aCount;
@@ -105,8 +96,7 @@ void Run(CURL* aClient, HttpAnswer& aAnswer, const char* aErrorBuffer,
     } else if (result == CURLE_WRITE_ERROR && aAnswer.error == kHttpBodyTooLarge) {
       aAnswer.errorDetail = aAnswer.error;
     } else {
-      aAnswer.error = curl_easy_strerror(result);
-      aAnswer.errorDetail = aErrorBuffer[0] != '\0' ? aErrorBuffer : aAnswer.error;
+      FailHttpAnswer(aAnswer, result, aErrorBuffer);
     }
     // An answer may have arrived before the failure (a body cut short).
     curl_easy_getinfo(aClient, CURLINFO_RESPONSE_CODE, &aAnswer.status);
@@ -158,7 +148,7 @@ void HttpClient::SetHeader(const std::string& aName, const std::string& aValue) 
     throw Exception("HTTP header [" + aName + "] is not valid");
   }
   for (auto it = fHeaders.begin(); it != fHeaders.end(); ++it) {
-    if (it->first.size() == aName.size() && StartsWithNoCase(it->first, aName)) {
+    if (SameAsciiNoCase(it->first, aName)) {
       fHeaders.erase(it);
       break;
     }

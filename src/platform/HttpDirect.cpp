@@ -12,27 +12,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-
-bool SameNoCase(std::string_view aLeft, std::string_view aRight) {
-  if (aLeft.size() != aRight.size()) return false;
-  for (std::size_t i = 0; i < aLeft.size(); ++i) {
-    if (Lower(aLeft[i]) != Lower(aRight[i])) return false;
-  }
-  return true;
-}
-
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
-}
-
-void Fail(HttpAnswer& aAnswer, CURLcode aCode, const std::string& aDetail) {
-  aAnswer.ok = false;
-  aAnswer.failReason = static_cast<int>(aCode);
-  aAnswer.error = curl_easy_strerror(aCode);
-  aAnswer.errorDetail = aDetail.empty() ? aAnswer.error : aDetail;
 }
 
 long MillisecondsLeft(Clock::time_point aDeadline) {
@@ -71,7 +52,7 @@ Read ReadMore(SocketHandle aSocket, std::string& aInput, Clock::time_point aDead
 bool ParseDirectTarget(std::string_view aURL, HttpDirectTarget& aTarget) {
   const auto scheme = aURL.find("://");
   if (scheme != std::string_view::npos) {
-    if (!SameNoCase(aURL.substr(0, scheme), "http")) return false;
+    if (!SameAsciiNoCase(aURL.substr(0, scheme), "http")) return false;
     aURL.remove_prefix(scheme + 3);
   } else {
     // Without a scheme libcurl takes the protocol from some host names.
@@ -122,7 +103,7 @@ bool DirectHeaderAllowed(std::string_view aName) {
   for (const std::string_view own :
        {"host", "accept", "user-agent", "content-type", "content-length", "transfer-encoding",
         "connection", "expect", "authorization", "cookie", "te"}) {
-    if (SameNoCase(aName, own)) return false;
+    if (SameAsciiNoCase(aName, own)) return false;
   }
   return true;
 }
@@ -173,7 +154,7 @@ bool HttpDirect::Open(const HttpDirectTarget& aTarget, long aConnectTimeoutMs, l
     fEndpoint = aTarget.host + ":" + aTarget.port;  // as Exchange compares it
     return true;
   }
-  Fail(aAnswer, result == CURLE_OK ? CURLE_COULDNT_CONNECT : result, errorBuffer);
+  FailHttpAnswer(aAnswer, result == CURLE_OK ? CURLE_COULDNT_CONNECT : result, errorBuffer);
   Close();
   return false;
 }
@@ -244,7 +225,7 @@ HttpDirect::Outcome HttpDirect::SendAndReceive(bool aReused, Clock::time_point a
     std::string detail = "Operation timed out after " + std::to_string(MillisecondsSince(aStart)) +
                          " milliseconds with " + std::to_string(reader.BodyBytes());
     if (reader.ExpectedBytes() >= 0) detail += " out of " + std::to_string(reader.ExpectedBytes());
-    Fail(aAnswer, CURLE_OPERATION_TIMEDOUT, detail + " bytes received");
+    FailHttpAnswer(aAnswer, CURLE_OPERATION_TIMEDOUT, detail + " bytes received");
     return Outcome::kFailed;
   };
 
@@ -264,7 +245,7 @@ HttpDirect::Outcome HttpDirect::SendAndReceive(bool aReused, Clock::time_point a
       if (WaitForSocket(fSocket, true, static_cast<int>(wait), error) >= 0) continue;
     }
     if (aReused) return Outcome::kRetry;
-    Fail(aAnswer, CURLE_SEND_ERROR, "Send failure: " + SocketErrorText(error));
+    FailHttpAnswer(aAnswer, CURLE_SEND_ERROR, "Send failure: " + SocketErrorText(error));
     return Outcome::kFailed;
   }
 
@@ -285,7 +266,7 @@ HttpDirect::Outcome HttpDirect::SendAndReceive(bool aReused, Clock::time_point a
         break;
       case Read::kError:
         if (reader.NothingReceived() && aReused) return Outcome::kRetry;
-        Fail(aAnswer, CURLE_RECV_ERROR, "Recv failure: " + SocketErrorText(error));
+        FailHttpAnswer(aAnswer, CURLE_RECV_ERROR, "Recv failure: " + SocketErrorText(error));
         return Outcome::kFailed;
     }
     if (state == HttpAnswerReader::State::kMore) continue;
