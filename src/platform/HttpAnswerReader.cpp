@@ -102,16 +102,7 @@ bool ParseHead(std::string_view aHead, Head& aParsed, HttpAnswer& aAnswer) {
       (line[codeAt] - '0') * 100 + (line[codeAt + 1] - '0') * 10 + (line[codeAt + 2] - '0');
   aParsed.http10 = codeAt == 9 && line[7] == '0';
   aAnswer.status = aParsed.status;
-  std::string_view status = line;
-  while (!status.empty() && (status.back() == '\r' || status.back() == ' '))
-    status.remove_suffix(1);
-  while (!status.empty() && status.front() == ' ') status.remove_prefix(1);
-  aAnswer.statusLine.assign(status);
-  const auto first = aAnswer.statusLine.find(' ');
-  const auto second = aAnswer.statusLine.find(' ', first + 1);
-  aAnswer.statusText =
-      second == std::string::npos ? std::string() : aAnswer.statusLine.substr(second + 1);
-  aAnswer.contentType.clear();
+  SetHttpStatusLine(aAnswer, line);
   while (lineEnd != std::string_view::npos) {
     const auto start = lineEnd + 1;
     lineEnd = aHead.find('\n', start);
@@ -171,6 +162,19 @@ void FailHttpAnswer(HttpAnswer& aAnswer, int aCode, const std::string& aDetail) 
   aAnswer.failReason = aCode;
   aAnswer.error = curl_easy_strerror(static_cast<CURLcode>(aCode));
   aAnswer.errorDetail = aDetail.empty() ? aAnswer.error : aDetail;
+}
+
+void SetHttpStatusLine(HttpAnswer& aAnswer, std::string_view aLine) {
+  while (!aLine.empty() && (aLine.back() == '\r' || aLine.back() == '\n' || aLine.back() == ' ')) {
+    aLine.remove_suffix(1);
+  }
+  while (!aLine.empty() && aLine.front() == ' ') aLine.remove_prefix(1);
+  aAnswer.statusLine.assign(aLine);
+  const auto first = aAnswer.statusLine.find(' ');
+  const auto second = first == std::string::npos ? first : aAnswer.statusLine.find(' ', first + 1);
+  aAnswer.statusText =
+      second == std::string::npos ? std::string() : aAnswer.statusLine.substr(second + 1);
+  aAnswer.contentType.clear();
 }
 
 bool SameAsciiNoCase(std::string_view aLeft, std::string_view aRight) {

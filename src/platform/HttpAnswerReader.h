@@ -17,6 +17,11 @@ inline constexpr const char* kHttpBodyTooLarge = "The answer is larger than 16 M
 // when aDetail is empty), as a transfer through libcurl fails.
 void FailHttpAnswer(HttpAnswer& aAnswer, int aCode, const std::string& aDetail);
 
+// Takes aLine (as received, line break and all) as the answer's status line: sets the status
+// line without its surrounding blanks, the reason phrase after the code, and forgets the content
+// type of an earlier (interim) answer.
+void SetHttpStatusLine(HttpAnswer& aAnswer, std::string_view aLine);
+
 // Whether two texts are equal, ASCII letters compared without regard to case.
 bool SameAsciiNoCase(std::string_view aLeft, std::string_view aRight);
 

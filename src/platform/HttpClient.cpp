@@ -45,11 +45,7 @@ std::size_t CollectHeader(char* aData, std::size_t aSize, std::size_t aCount, vo
   auto& answer = *static_cast<HttpAnswer*>(aTarget);
   const std::string_view line(aData, aSize * aCount);
   if (line.rfind("HTTP/", 0) == 0) {
-    answer.statusLine = Trimmed(line);
-    const auto first = answer.statusLine.find(' ');
-    const auto second = first == std::string::npos ? first : answer.statusLine.find(' ', first + 1);
-    answer.statusText = second == std::string::npos ? "" : answer.statusLine.substr(second + 1);
-    answer.contentType.clear();
+    SetHttpStatusLine(answer, line);
   } else if (SameAsciiNoCase(line.substr(0, 13), "content-type:")) {
     answer.contentType = Trimmed(line.substr(13));
   }
