@@ -28,21 +28,19 @@ long MillisecondsSince(Clock::time_point aStart) {
 
 enum class Read { kData, kEnd, kError, kTimeout };
 
-// Waits until the socket has input or the deadline passes, and appends what arrived to aInput.
-Read ReadMore(SocketHandle aSocket, std::string& aInput, Clock::time_point aDeadline, int& aError) {
+// Waits until the socket has input or the deadline passes, and reads what arrived into aBuffer
+// (aReceived bytes).
+Read ReadMore(SocketHandle aSocket, unsigned char* aBuffer, std::size_t aSize, long& aReceived,
+              Clock::time_point aDeadline, int& aError) {
   for (;;) {
     const long wait = MillisecondsLeft(aDeadline);
     if (wait <= 0) return Read::kTimeout;
     const int ready = WaitForSocket(aSocket, false, static_cast<int>(wait), aError);
     if (ready < 0) return Read::kError;
     if (ready == 0) continue;  // the deadline is checked again
-    unsigned char buffer[16384];
-    const long received = ReceiveSome(aSocket, buffer, sizeof buffer, aError);
-    if (received > 0) {
-      aInput.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(received));
-      return Read::kData;
-    }
-    if (received == 0) return Read::kEnd;
+    aReceived = ReceiveSome(aSocket, aBuffer, aSize, aError);
+    if (aReceived > 0) return Read::kData;
+    if (aReceived == 0) return Read::kEnd;
     if (!SocketWouldBlock(aError) && !SocketInterrupted(aError)) return Read::kError;
   }
 }
@@ -119,8 +117,8 @@ HttpDirect::~HttpDirect() = default;
 void HttpDirect::Close() {
   fCurl.reset();  // closes the socket
   fSocket = kNoSocket;
-  fEndpoint.clear();
-  fInput.clear();
+  fHost.clear();
+  fPort.clear();
   fHttp10 = false;
 }
 
@@ -151,7 +149,8 @@ bool HttpDirect::Open(const HttpDirectTarget& aTarget, long aConnectTimeoutMs, l
   if (result == CURLE_OK && curl_easy_getinfo(c, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
       socket != CURL_SOCKET_BAD) {
     fSocket = static_cast<SocketHandle>(socket);
-    fEndpoint = aTarget.host + ":" + aTarget.port;  // as Exchange compares it
+    fHost = aTarget.host;
+    fPort = aTarget.port;
     return true;
   }
   FailHttpAnswer(aAnswer, result == CURLE_OK ? CURLE_COULDNT_CONNECT : result, errorBuffer);
@@ -171,8 +170,7 @@ HttpAnswer HttpDirect::Exchange(const HttpDirectTarget& aTarget,
                                 const std::string_view* aBody, long aConnectTimeoutMs,
                                 long aTimeoutMs) {
   const Clock::time_point start = Clock::now();
-  const std::string endpoint = aTarget.host + ":" + aTarget.port;
-  const bool sameEndpoint = endpoint == fEndpoint;
+  const bool sameEndpoint = fHost == aTarget.host && fPort == aTarget.port;
   if (fSocket != kNoSocket && (!sameEndpoint || !StillOpen())) Close();
   fRequest.clear();
   // A server that answered in HTTP/1.0 on this connection is asked in HTTP/1.0 (as libcurl does).
@@ -188,8 +186,9 @@ HttpAnswer HttpDirect::Exchange(const HttpDirectTarget& aTarget,
     fRequest.append(name).append(": ").append(value).append("\r\n");
   }
   if (aBody) {
-    if (!aContentType.empty())
+    if (!aContentType.empty()) {
       fRequest.append("Content-Type: ").append(aContentType).append("\r\n");
+    }
     fRequest.append("Content-Length: ").append(std::to_string(aBody->size())).append("\r\n");
     if (aContentType.empty()) {
       fRequest.append("Content-Type: application/x-www-form-urlencoded\r\n");
@@ -249,14 +248,15 @@ HttpDirect::Outcome HttpDirect::SendAndReceive(bool aReused, Clock::time_point a
     return Outcome::kFailed;
   }
 
-  // The answer.
+  // The answer, handed to the reader as it arrives.
+  unsigned char buffer[16384];
   for (;;) {
-    fInput.clear();
-    const Read read = ReadMore(fSocket, fInput, deadline, error);
+    long received = 0;
     HttpAnswerReader::State state = HttpAnswerReader::State::kMore;
-    switch (read) {
+    switch (ReadMore(fSocket, buffer, sizeof buffer, received, deadline, error)) {
       case Read::kData:
-        state = reader.Take(fInput);
+        state = reader.Take(std::string_view(reinterpret_cast<const char*>(buffer),
+                                             static_cast<std::size_t>(received)));
         break;
       case Read::kTimeout:
         return timedOut();
@@ -273,7 +273,6 @@ HttpDirect::Outcome HttpDirect::SendAndReceive(bool aReused, Clock::time_point a
     if (state == HttpAnswerReader::State::kFailed) return Outcome::kFailed;
     fHttp10 = reader.Http10();
     if (!reader.KeepConnection()) Close();
-    fInput.clear();
     return Outcome::kDone;
   }
 }

@@ -68,10 +68,10 @@ class HttpDirect {
 
   std::unique_ptr<void, CurlCleanup> fCurl;  // the handle that made the connection
   SocketHandle fSocket = kNoSocket;
-  std::string fEndpoint;  // host and port of the open connection
-  std::string fRequest;   // the request being sent; its storage is kept between requests
-  std::string fInput;     // what has arrived and is not yet taken
-  bool fHttp10 = false;   // the server answered in HTTP/1.0 on this connection
+  std::string fHost;  // host and port of the open connection
+  std::string fPort;
+  std::string fRequest;  // the request being sent; its storage is kept between requests
+  bool fHttp10 = false;  // the server answered in HTTP/1.0 on this connection
 };
 
 }  // namespace zqrp::platform
