@@ -17,9 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "device/ResultRecords.h"
 #include "device/ReceiptPrinterHandler.h"
+#include "device/ResultRecords.h"
 #include "generic/GenericDriver.h"
+#include "platform/HttpAnswerReader.h"
 #include "platform/HttpClient.h"
 #include "printdrivers/PrintDriverePos.h"
 
@@ -172,6 +173,24 @@ void BM_EposPostOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EposPostOnly)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// An answer whose 16 KB head of short lines arrives a byte at a time, as from a slow peer: the
+// reader must not search the head again from its start for every byte.
+void BM_HttpAnswerHeadAByteAtATime(benchmark::State& state) {
+  std::string head = "HTTP/1.1 200 OK\r\n";
+  while (head.size() < 16 * 1024) head += "X:\n";
+  head += "Content-Length: 0\r\n\r\n";
+  for (auto _ : state) {
+    zqrp::platform::HttpAnswer answer;
+    zqrp::platform::HttpAnswerReader reader(answer);
+    for (const char c : head) reader.Take(std::string_view(&c, 1));
+    if (!answer.ok) {
+      state.SkipWithError("the answer was not read");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_HttpAnswerHeadAByteAtATime)->Unit(benchmark::kMicrosecond);
 
 // The driver alone: a document of 40 text lines, a barcode and a rule.
 void BM_EposDriverDocument(benchmark::State& state) {

@@ -42,9 +42,11 @@ std::string_view Trim(std::string_view aText) {
 }
 
 // Where the head that starts aInput ends: the blank line after the status line and headers
-// (lines may end in CR LF or LF alone). aBodyStart is set past the blank line.
-bool FindHeadEnd(std::string_view aInput, std::size_t& aBodyStart) {
-  for (auto at = aInput.find('\n'); at != std::string_view::npos; at = aInput.find('\n', at + 1)) {
+// (lines may end in CR LF or LF alone). aBodyStart is set past the blank line. The search starts
+// at aFrom, a point before which no blank line ends.
+bool FindHeadEnd(std::string_view aInput, std::size_t aFrom, std::size_t& aBodyStart) {
+  for (auto at = aInput.find('\n', aFrom); at != std::string_view::npos;
+       at = aInput.find('\n', at + 1)) {
     if (at + 1 < aInput.size() && aInput[at + 1] == '\n') {
       aBodyStart = at + 2;
       return true;
@@ -261,12 +263,15 @@ HttpAnswerReader::State HttpAnswerReader::ReadHead() {
       return Failed(CURLE_UNSUPPORTED_PROTOCOL, "Received HTTP/0.9 when not allowed");
     }
     std::size_t bodyStart = 0;
-    if (!FindHeadEnd(fPending, bodyStart)) {
+    if (!FindHeadEnd(fPending, fSearched, bodyStart)) {
       if (fPending.size() > kMaxHeadBytes) {
         return Failed(CURLE_WEIRD_SERVER_REPLY, "The answer's head is too large");
       }
+      // A blank line may still end in the last two bytes, once more arrives.
+      fSearched = fPending.size() > 2 ? fPending.size() - 2 : 0;
       return State::kMore;
     }
+    fSearched = 0;
     Head head;
     if (!ParseHead(std::string_view(fPending).substr(0, bodyStart), head, fAnswer)) {
       return EndFailed();
@@ -324,11 +329,14 @@ HttpAnswerReader::State HttpAnswerReader::DecodeChunks() {
       if (fChunkLeft > 0) break;
       fChunk = Chunk::kDataEnd;
     }
-    const auto lineEnd = fPending.find('\n', at);
+    // A line left incomplete by the last read starts fPending; its searched part is skipped.
+    const auto lineEnd = fPending.find('\n', at == 0 ? fSearched : at);
     if (lineEnd == std::string::npos) {
       if (fPending.size() - at > kMaxHeadBytes) return Failed(CURLE_RECV_ERROR, kBadChunk);
+      fSearched = fPending.size() - at;
       break;
     }
+    fSearched = 0;
     const std::string_view line = std::string_view(fPending).substr(at, lineEnd - at);
     at = lineEnd + 1;
     switch (fChunk) {

@@ -65,6 +65,9 @@ class HttpAnswerReader {
   HttpAnswer& fAnswer;
   Mode fMode = Mode::kHead;
   std::string fPending;  // bytes not yet taken: the head so far, or a chunk's line
+  // How far fPending has been searched for the end of the head or of a chunk's line, so that an
+  // answer arriving a few bytes at a time is not searched again from its start on every read.
+  std::size_t fSearched = 0;
   bool fNothingReceived = true;
   bool fFailed = false;
   bool fHttp10 = false;

@@ -80,10 +80,23 @@ TEST(HttpAnswerReader, AnswersReadInPieces) {
        "is larger than 16 MB] keep=0"},
   };
   for (const Case& c : cases) {
-    for (const std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
+    for (const std::size_t piece : {0, 1, 2, 3, 7}) {
       EXPECT_EQ(Read(c.bytes, piece, c.end), c.read) << c.bytes << " in pieces of " << piece;
     }
   }
+}
+
+// A long head and long chunk lines arriving a byte at a time: each read goes on from where the
+// search for the line's end stopped.
+TEST(HttpAnswerReader, LongAnswerReadAByteAtATime) {
+  std::string head = "HTTP/1.1 200 OK\r\n";
+  for (int i = 0; i < 3000; ++i) head += i % 2 ? "X-Line: " + std::to_string(i) + "\r\n" : "X:\n";
+  const std::string extension(5000, 'e');
+  const std::string bytes = head + "Transfer-Encoding: chunked\r\n\r\n3;" + extension +
+                            "\r\nabc\r\n2\r\nde\r\n0\r\nX-Trailer: " + extension + "\r\n\r\n";
+  EXPECT_EQ(Read(bytes, 1, false),
+            "done ok=1 status=200 line=[HTTP/1.1 200 OK] type=[] body=[abcde] code=0 detail=[] "
+            "keep=1");
 }
 
 // Bytes after the answer, in the same piece, leave the connection unfit for another request.
