@@ -58,6 +58,10 @@ TEST(HttpRequestReader, RequestsInAnyPieces) {
        "POST /a HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n1;x=y\r\nd\r\n0\r\n"
        "Trailer: t\r\n\r\n",
        {"head", "POST /a [abcd]"}},
+      {"chunked, then another request",
+       "POST /a HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n1\r\na\r\n2\nbc\n0\r\n\r\nGET /b "
+       "HTTP/1.1\r\n\r\n",
+       {"head", "POST /a [abc]", "head", "GET /b []"}},
       {"bare line feeds", "POST /a HTTP/1.0\nContent-Length: 2\n\nok", {"head", "POST /a [ok]"}},
       {"empty lines before a request", "\r\n\r\nGET / HTTP/1.1\r\n\r\n", {"head", "GET / []"}},
       {"a body still coming",
@@ -91,6 +95,23 @@ TEST(HttpRequestReader, RequestsInAnyPieces) {
       EXPECT_EQ(Read(c.bytes, step), c.events) << c.name << ", pieces of " << step;
     }
   }
+}
+
+// A long head, many small chunks and a long trailer, a byte at a time: each piece is searched
+// only where the line grew, and what is read leaves the buffer once a piece.
+TEST(HttpRequestReader, LongRequestAByteAtATime) {
+  std::string bytes = "POST /a HTTP/1.1\r\n";
+  for (int i = 0; i < 2000; ++i) bytes += i % 2 ? "X: " + std::to_string(i) + "\r\n" : "Y: y\n";
+  bytes += "Transfer-Encoding: chunked\r\n\r\n";
+  std::string body;
+  for (int i = 0; i < 500; ++i) {
+    body += static_cast<char>('a' + i % 26);
+    bytes += "1\r\n" + body.substr(body.size() - 1) + "\r\n";
+  }
+  bytes += "0\r\nX-Trailer: " + std::string(5000, 't') + "\r\n\r\nGET /b HTTP/1.1\r\n\r\n";
+  const std::vector<std::string> events = {"head", "POST /a [" + body + "]", "head", "GET /b []"};
+  EXPECT_EQ(Read(bytes, 1), events);
+  EXPECT_EQ(Read(bytes, bytes.size()), events);
 }
 
 TEST(HttpRequest, HeadersAndConnection) {

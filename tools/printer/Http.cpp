@@ -126,31 +126,46 @@ HttpRequestReader::Status HttpRequestReader::Next() {
 }
 
 HttpRequestReader::Status HttpRequestReader::ReadHead() {
-  // Empty lines before a request are left over from the one before it.
-  const auto start = fBuffer.find_first_not_of("\r\n");
-  fBuffer.erase(0, start == std::string::npos ? fBuffer.size() : start);
-  std::vector<std::string_view> lines;
-  std::size_t pos = 0;
   HttpRequest request;
+  // Until the head is complete, each call looks only at what arrived since the last one: the
+  // lines before fLineStart are complete and none is blank, and no line ends before fSearched.
+  if (fSearched == 0) {
+    // Empty lines before a request are left over from the one before it.
+    const auto start = fBuffer.find_first_not_of("\r\n");
+    fBuffer.erase(0, start == std::string::npos ? fBuffer.size() : start);
+  }
+  std::size_t pos = fLineStart;
   for (;;) {
-    std::size_t next = 0;
-    const auto line = LineAt(fBuffer, pos, next);
-    if (!line) {
+    const auto end = fBuffer.find('\n', std::max(pos, fSearched));
+    if (end == std::string::npos) {
       if (fBuffer.size() > kMaxHead) return Fail(431, "Request Header Fields Too Large");
+      fLineStart = pos;
+      fSearched = fBuffer.size();
       return Status::kNeedMore;
     }
-    pos = next;
-    if (line->empty()) break;
-    lines.push_back(*line);
+    std::string_view line(fBuffer.data() + pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     // What is not a request is refused at once, without waiting for the end of its head.
-    if (lines.size() == 1) {
-      if (!ParseRequestLine(*line, request)) return Fail(400, "Bad Request");
+    if (pos == 0) {
+      if (!ParseRequestLine(line, request)) return Fail(400, "Bad Request");
       if (request.version != "HTTP/1.1" && request.version != "HTTP/1.0") {
         return Fail(505, "HTTP Version Not Supported");
       }
     }
+    pos = end + 1;
+    if (line.empty()) break;
   }
+  fLineStart = 0;
+  fSearched = 0;
   if (pos > kMaxHead) return Fail(431, "Request Header Fields Too Large");
+  // The whole head has arrived: its lines are read once.
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0, next = 0; at < pos; at = next) {
+    const auto line = LineAt(fBuffer, at, next);
+    if (line->empty()) break;
+    lines.push_back(*line);
+  }
+  if (!ParseRequestLine(lines.front(), request)) return Fail(400, "Bad Request");
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const auto colon = lines[i].find(':');
     if (colon == std::string_view::npos || !IsToken(lines[i].substr(0, colon))) {
@@ -185,12 +200,19 @@ HttpRequestReader::Status HttpRequestReader::ReadHead() {
 }
 
 HttpRequestReader::Status HttpRequestReader::ReadChunks() {
+  // What is read is taken from the buffer once, on the way out, not chunk by chunk.
+  std::size_t at = 0;
+  const auto out = [&](Status aStatus) {
+    fBuffer.erase(0, at);
+    return aStatus;
+  };
   for (;;) {
     std::size_t next = 0;
     if (fState == State::kChunkSize) {
-      const auto line = LineAt(fBuffer, 0, next);
+      const auto line = LineAt(fBuffer, at, next);
       if (!line) {
-        return fBuffer.size() > kMaxChunkLine ? Fail(400, "Bad Request") : Status::kNeedMore;
+        return fBuffer.size() - at > kMaxChunkLine ? Fail(400, "Bad Request")
+                                                   : out(Status::kNeedMore);
       }
       // The size in hexadecimal, perhaps followed by extensions after ";".
       const std::string_view digits = Trimmed(line->substr(0, line->find(';')));
@@ -206,31 +228,36 @@ HttpRequestReader::Status HttpRequestReader::ReadChunks() {
                                                         : std::tolower(c) - 'a' + 10);
       }
       if (fRequest.body.size() + size > fMaxBody) return Fail(413, "Payload Too Large");
-      fBuffer.erase(0, next);
+      at = next;
       fRemaining = size;
       fState = size == 0 ? State::kTrailers : State::kChunkData;
     } else if (fState == State::kChunkData) {
       // The data, then its line end.
-      if (fBuffer.size() <= fRemaining) return Status::kNeedMore;
-      std::size_t end = fRemaining + 1;
-      if (fBuffer[fRemaining] == '\r') {
-        if (fBuffer.size() <= fRemaining + 1) return Status::kNeedMore;
-        end = fRemaining + 2;
+      const std::size_t data = at + fRemaining;
+      if (fBuffer.size() <= data) return out(Status::kNeedMore);
+      std::size_t end = data + 1;
+      if (fBuffer[data] == '\r') {
+        if (fBuffer.size() <= data + 1) return out(Status::kNeedMore);
+        end = data + 2;
       }
       if (fBuffer[end - 1] != '\n') return Fail(400, "Bad Request");
-      fRequest.body.append(fBuffer, 0, fRemaining);
-      fBuffer.erase(0, end);
+      fRequest.body.append(fBuffer, at, fRemaining);
+      at = end;
       fState = State::kChunkSize;
     } else {
-      const auto line = LineAt(fBuffer, 0, next);
-      if (!line) {
-        return fBuffer.size() > kMaxHead ? Fail(431, "Request Header Fields Too Large")
-                                         : Status::kNeedMore;
+      // A trailer line: a long one arriving in pieces is searched only where it grew.
+      const auto lineEnd = fBuffer.find('\n', std::max(at, fSearched));
+      if (lineEnd == std::string::npos) {
+        if (fBuffer.size() - at > kMaxHead) return Fail(431, "Request Header Fields Too Large");
+        fSearched = fBuffer.size() - at;
+        return out(Status::kNeedMore);
       }
-      fBuffer.erase(0, next);
-      if (line->empty()) {
+      fSearched = 0;
+      const bool blank = lineEnd == at || (lineEnd == at + 1 && fBuffer[at] == '\r');
+      at = lineEnd + 1;
+      if (blank) {
         fState = State::kDone;
-        return Status::kRequest;
+        return out(Status::kRequest);
       }
     }
   }

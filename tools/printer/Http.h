@@ -69,6 +69,10 @@ class HttpRequestReader {
   HttpRequest fRequest;
   std::size_t fMaxBody;
   std::size_t fRemaining = 0;  // bytes of the body or of the chunk still to come
+  // While a head or a trailer line arrives: where the line being read starts, and how far the
+  // buffer has been searched for its end.
+  std::size_t fLineStart = 0;
+  std::size_t fSearched = 0;
   int fErrorStatus = 0;
   std::string fErrorReason;
 };
