@@ -60,10 +60,11 @@ bool ParseRequestLine(std::string_view aLine, HttpRequest& aRequest) {
   return true;
 }
 
-// The line of aBuffer from aPos, without its line end; nothing when it has not ended yet.
+// The line of aBuffer from aPos, without its line end; nothing when it has not ended yet. Its
+// end is looked for from aSearchFrom (aPos, or a point before which the line does not end).
 std::optional<std::string_view> LineAt(std::string_view aBuffer, std::size_t aPos,
-                                       std::size_t& aNext) {
-  const auto end = aBuffer.find('\n', aPos);
+                                       std::size_t aSearchFrom, std::size_t& aNext) {
+  const auto end = aBuffer.find('\n', aSearchFrom);
   if (end == std::string_view::npos) return std::nullopt;
   std::string_view line = aBuffer.substr(aPos, end - aPos);
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -126,7 +127,6 @@ HttpRequestReader::Status HttpRequestReader::Next() {
 }
 
 HttpRequestReader::Status HttpRequestReader::ReadHead() {
-  HttpRequest request;
   // Until the head is complete, each call looks only at what arrived since the last one: the
   // lines before fLineStart are complete and none is blank, and no line ends before fSearched.
   if (fSearched == 0) {
@@ -136,45 +136,40 @@ HttpRequestReader::Status HttpRequestReader::ReadHead() {
   }
   std::size_t pos = fLineStart;
   for (;;) {
-    const auto end = fBuffer.find('\n', std::max(pos, fSearched));
-    if (end == std::string::npos) {
+    std::size_t next = 0;
+    const auto line = LineAt(fBuffer, pos, std::max(pos, fSearched), next);
+    if (!line) {
       if (fBuffer.size() > kMaxHead) return Fail(431, "Request Header Fields Too Large");
       fLineStart = pos;
       fSearched = fBuffer.size();
       return Status::kNeedMore;
     }
-    std::string_view line(fBuffer.data() + pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     // What is not a request is refused at once, without waiting for the end of its head.
     if (pos == 0) {
-      if (!ParseRequestLine(line, request)) return Fail(400, "Bad Request");
-      if (request.version != "HTTP/1.1" && request.version != "HTTP/1.0") {
+      if (!ParseRequestLine(*line, fRequest)) return Fail(400, "Bad Request");
+      if (fRequest.version != "HTTP/1.1" && fRequest.version != "HTTP/1.0") {
         return Fail(505, "HTTP Version Not Supported");
       }
     }
-    pos = end + 1;
-    if (line.empty()) break;
+    pos = next;
+    if (line->empty()) break;
   }
   fLineStart = 0;
   fSearched = 0;
   if (pos > kMaxHead) return Fail(431, "Request Header Fields Too Large");
-  // The whole head has arrived: its lines are read once.
-  std::vector<std::string_view> lines;
-  for (std::size_t at = 0, next = 0; at < pos; at = next) {
-    const auto line = LineAt(fBuffer, at, next);
+  // The whole head has arrived: the header lines after the request line are read once.
+  std::size_t at = 0;
+  LineAt(fBuffer, 0, 0, at);
+  for (std::size_t next = 0;; at = next) {
+    const auto line = LineAt(fBuffer, at, at, next);
     if (line->empty()) break;
-    lines.push_back(*line);
-  }
-  if (!ParseRequestLine(lines.front(), request)) return Fail(400, "Bad Request");
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    const auto colon = lines[i].find(':');
-    if (colon == std::string_view::npos || !IsToken(lines[i].substr(0, colon))) {
+    const auto colon = line->find(':');
+    if (colon == std::string_view::npos || !IsToken(line->substr(0, colon))) {
       return Fail(400, "Bad Request");
     }
-    request.headers.emplace_back(lines[i].substr(0, colon), Trimmed(lines[i].substr(colon + 1)));
+    fRequest.headers.emplace_back(line->substr(0, colon), Trimmed(line->substr(colon + 1)));
   }
   fBuffer.erase(0, pos);
-  fRequest = std::move(request);
   fRemaining = 0;
   if (const auto coding = fRequest.Header("Transfer-Encoding")) {
     if (!EqualsIgnoringCase(Trimmed(*coding), "chunked")) return Fail(501, "Not Implemented");
@@ -209,7 +204,7 @@ HttpRequestReader::Status HttpRequestReader::ReadChunks() {
   for (;;) {
     std::size_t next = 0;
     if (fState == State::kChunkSize) {
-      const auto line = LineAt(fBuffer, at, next);
+      const auto line = LineAt(fBuffer, at, at, next);
       if (!line) {
         return fBuffer.size() - at > kMaxChunkLine ? Fail(400, "Bad Request")
                                                    : out(Status::kNeedMore);
@@ -246,16 +241,15 @@ HttpRequestReader::Status HttpRequestReader::ReadChunks() {
       fState = State::kChunkSize;
     } else {
       // A trailer line: a long one arriving in pieces is searched only where it grew.
-      const auto lineEnd = fBuffer.find('\n', std::max(at, fSearched));
-      if (lineEnd == std::string::npos) {
+      const auto line = LineAt(fBuffer, at, std::max(at, fSearched), next);
+      if (!line) {
         if (fBuffer.size() - at > kMaxHead) return Fail(431, "Request Header Fields Too Large");
         fSearched = fBuffer.size() - at;
         return out(Status::kNeedMore);
       }
       fSearched = 0;
-      const bool blank = lineEnd == at || (lineEnd == at + 1 && fBuffer[at] == '\r');
-      at = lineEnd + 1;
-      if (blank) {
+      at = next;
+      if (line->empty()) {
         fState = State::kDone;
         return out(Status::kRequest);
       }
@@ -274,7 +268,7 @@ std::optional<bool> StartsWithHttpRequest(std::string_view aBytes) {
   }
   if (!method) return undecided ? std::nullopt : std::optional<bool>(false);
   std::size_t next = 0;
-  const auto line = LineAt(aBytes, 0, next);
+  const auto line = LineAt(aBytes, 0, 0, next);
   if (!line) {
     const bool printable =
         std::ranges::all_of(aBytes, [](char c) { return (c >= ' ' && c < 0x7F) || c == '\r'; });
