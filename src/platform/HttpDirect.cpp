@@ -16,11 +16,6 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-long MillisecondsLeft(Clock::time_point aDeadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(aDeadline - Clock::now());
-  return left.count() > 0 ? static_cast<long>(left.count()) : 0;
-}
-
 long MillisecondsSince(Clock::time_point aStart) {
   return static_cast<long>(
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - aStart).count());
@@ -33,9 +28,9 @@ enum class Read { kData, kEnd, kError, kTimeout };
 Read ReadMore(SocketHandle aSocket, unsigned char* aBuffer, std::size_t aSize, long& aReceived,
               Clock::time_point aDeadline, int& aError) {
   for (;;) {
-    const long wait = MillisecondsLeft(aDeadline);
-    if (wait <= 0) return Read::kTimeout;
-    const int ready = WaitForSocket(aSocket, false, static_cast<int>(wait), aError);
+    const int wait = MillisecondsUntil(aDeadline);
+    if (wait == 0) return Read::kTimeout;
+    const int ready = WaitForSocket(aSocket, false, wait, aError);
     if (ready < 0) return Read::kError;
     if (ready == 0) continue;  // the deadline is checked again
     aReceived = ReceiveSome(aSocket, aBuffer, aSize, aError);
@@ -239,9 +234,9 @@ HttpDirect::Outcome HttpDirect::SendAndReceive(bool aReused, Clock::time_point a
       continue;
     }
     if (n < 0 && (SocketWouldBlock(error) || SocketInterrupted(error))) {
-      const long wait = MillisecondsLeft(deadline);
-      if (wait <= 0) return timedOut();
-      if (WaitForSocket(fSocket, true, static_cast<int>(wait), error) >= 0) continue;
+      const int wait = MillisecondsUntil(deadline);
+      if (wait == 0) return timedOut();
+      if (WaitForSocket(fSocket, true, wait, error) >= 0) continue;
     }
     if (aReused) return Outcome::kRetry;
     FailHttpAnswer(aAnswer, CURLE_SEND_ERROR, "Send failure: " + SocketErrorText(error));

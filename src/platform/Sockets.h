@@ -15,6 +15,9 @@
 #include <sys/socket.h>
 #endif
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,6 +40,13 @@ int PendingSocketError(SocketHandle aSocket);
 // Waits until the socket can be read (or written), at most aTimeoutMs: 1 ready, 0 time-out,
 // -1 failure with aError set.
 int WaitForSocket(SocketHandle aSocket, bool aForWrite, int aTimeoutMs, int& aError);
+// The wait for WaitForSocket that ends at aDeadline: milliseconds rounded up, 0 once it passed.
+inline int MillisecondsUntil(std::chrono::steady_clock::time_point aDeadline) {
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(aDeadline - std::chrono::steady_clock::now())
+          .count();
+  return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
+}
 // One send or receive without waiting: the byte count, or -1 with aError set (receive: 0 at the
 // end of the stream). Sending never raises a signal.
 long SendSome(SocketHandle aSocket, const unsigned char* aBytes, std::size_t aSize, int& aError);

@@ -1,7 +1,6 @@
 #include "platform/TcpClient.h"
 
 #include <algorithm>
-#include <climits>
 #include <memory>
 
 #include "base/Exception.h"
@@ -16,12 +15,6 @@ using std::chrono::milliseconds;
 constexpr std::size_t kChunkSize = 16384;
 // ClearInput stops draining after this much, so a peer that never stops sending cannot hold it.
 constexpr std::size_t kMaxDrain = 1 << 20;
-
-// Milliseconds left until aDeadline for a wait, rounded up; 0 once it has passed.
-int RemainingMs(TcpClient::Clock::time_point aDeadline) {
-  const auto left = std::chrono::ceil<milliseconds>(aDeadline - TcpClient::Clock::now()).count();
-  return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
-}
 
 TcpClient::Clock::time_point DeadlineIn(std::int32_t aMilliseconds) {
   return TcpClient::Clock::now() + milliseconds(std::max<std::int32_t>(aMilliseconds, 0));
@@ -71,7 +64,7 @@ bool TcpClient::Connect() {
     // From here the socket is closed by CloseSocket whatever happens next.
     error = StartConnect(fSocket, a->ai_addr, a->ai_addrlen);
     if (SocketInProgress(error)) {
-      const int ready = WaitForSocket(fSocket, true, RemainingMs(deadline), error);
+      const int ready = WaitForSocket(fSocket, true, MillisecondsUntil(deadline), error);
       if (ready == 0) {
         CloseSocket();
         return false;  // the time-out covers every address
@@ -149,7 +142,7 @@ TcpClient::ReadResult TcpClient::ReadByteUntil(Clock::time_point aDeadline) {
     CheckOpen();
     while (!Fill()) {
       if (fPeerClosed) return {ReadStatus::kClosed, 0};
-      const int wait = RemainingMs(aDeadline);
+      const int wait = MillisecondsUntil(aDeadline);
       if (wait == 0) return {ReadStatus::kTimeout, 0};
       int error = 0;
       if (WaitForSocket(fSocket, false, wait, error) < 0) {
